@@ -1,0 +1,56 @@
+#include "framework/MessageQueue.h"
+
+namespace orv {
+
+CMessageQueue& CMessageQueue::Instance()
+{
+    static CMessageQueue queue;
+    return queue;
+}
+
+void CMessageQueue::Post(const MSG& msg)
+{
+    std::function<void()> wake;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_queue.push_back(msg);
+        wake = m_wake;
+    }
+    if (wake) wake();
+}
+
+bool CMessageQueue::TryPop(MSG& msg)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_queue.empty()) return false;
+    msg = m_queue.front();
+    m_queue.pop_front();
+    return true;
+}
+
+bool CMessageQueue::Empty() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_queue.empty();
+}
+
+void CMessageQueue::Clear()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_queue.clear();
+}
+
+void CMessageQueue::SetWakeHandler(std::function<void()> wake)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_wake = std::move(wake);
+}
+
+} // namespace orv
+
+BOOL PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!hWnd) return FALSE;
+    orv::CMessageQueue::Instance().Post(MSG{hWnd, msg, wParam, lParam});
+    return TRUE;
+}

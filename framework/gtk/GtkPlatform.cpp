@@ -1,0 +1,1 @@
+// GTK back end (see framework/Platform.h).
