@@ -32,6 +32,10 @@ using CString = std::wstring;
 struct HWND__;
 using HWND = HWND__*;
 
+// Opaque handle of a waitable object (event or thread), framework/Events.h.
+struct HANDLE__;
+using HANDLE = HANDLE__*;
+
 struct POINT {
     LONG x = 0;
     LONG y = 0;
@@ -77,6 +81,7 @@ constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_NOTIMPL = HRESULT(0x80004001u);
 constexpr HRESULT E_NOINTERFACE = HRESULT(0x80004002u);
 constexpr HRESULT E_POINTER = HRESULT(0x80004003u);
+constexpr HRESULT E_ABORT = HRESULT(0x80004004u);
 constexpr HRESULT E_FAIL = HRESULT(0x80004005u);
 constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057u);
 constexpr HRESULT INET_E_DEFAULT_ACTION = HRESULT(0x800C0011u);
