@@ -86,7 +86,9 @@ BOOL RunCommandLine(const CString& commandLine)
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // A session of its own: an installer started on the way out outlives the
+    // client and its terminal.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
 
     pid_t pid = -1;
     int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);

@@ -15,7 +15,7 @@ std::vector<CString> SplitCommandLine(const CString& commandLine);
 
 // Starts exactly one program: the first argument of the command line
 // (looked up in PATH when it has no "/"), with the rest as its arguments,
-// the caller's environment and folder, and no open files but the standard
-// ones. TRUE when the process was created. The child is reaped when it
-// ends, so it never lingers as a zombie.
+// the caller's environment and folder, no open files but the standard
+// ones, and a session of its own. TRUE when the process was created. The
+// child is reaped when it ends, so it never lingers as a zombie.
 BOOL RunCommandLine(const CString& commandLine);

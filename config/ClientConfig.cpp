@@ -1,5 +1,6 @@
 #include "config/ClientConfig.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,8 @@ void ClientConfig::PrepareEnvironment(const EnvironmentInputs& inputs)
     // 7. The web engine's per-program feature values, under keys that exist.
     const int engineMajor = inputs.webEngineMajorVersion ? inputs.webEngineMajorVersion() : 0;
     const CString valueName = exePath.substr(exePath.rfind(L'/') + 1);
+    // Without a program name the values would land on the keys' default values.
+    if (valueName.empty()) return;
     for (const auto& feature : kFeatureControls) {
         const CString keyPath = CString(kFeatureControlKey) + feature.name;
         HKEY hKey = nullptr;
