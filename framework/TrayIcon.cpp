@@ -1,5 +1,6 @@
 #include "framework/TrayIcon.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <map>
 #include <utility>

@@ -80,6 +80,7 @@ TEST_F(TrayIconTest, TipIsCutToTheCharactersTheFieldHolds)
         CString tip;
         for (std::size_t i = 0; i < c.length; ++i) tip += wchar_t(L'a' + i % 26);
         NOTIFYICONDATAW nid = FrameIcon(tip);
+        EXPECT_EQ(CString(nid.szTip), tip.substr(0, c.shown)); // terminated inside the field
         ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &nid));
         ASSERT_NE(m_tray.Icon(kFrame, kTrayId), nullptr);
         EXPECT_EQ(m_tray.Icon(kFrame, kTrayId)->tip, tip.substr(0, c.shown));
@@ -238,11 +239,11 @@ TEST_F(TrayIconTest, DesktopDrawnMenuDeliversTheChosenCommand)
 
 TEST_F(TrayIconTest, IconCarriesEverySizeOfTheResource)
 {
-    RegisterResource("ICON32", 128, MakePng(32, 0x10, 0x20, 0x30, 0x80));
-    RegisterResource("ICON16", 128, MakePng(16, 0xFF, 0x00, 0x00, 0xFF));
-    RegisterResource("ICON48", 128, std::string("not a png"));
-    for (int size : {20, 22, 24, 36, 40, 64, 72, 96, 128, 192, 256, 512}) HideResource("ICON" + std::to_string(size), 128);
-    HICON handle = LoadIconW(128);
+    // An icon id of its own, so that the build's icon 128 does not mix in.
+    RegisterResource("ICON32", 777, MakePng(32, 0x10, 0x20, 0x30, 0x80));
+    RegisterResource("ICON16", 777, MakePng(16, 0xFF, 0x00, 0x00, 0xFF));
+    RegisterResource("ICON48", 777, std::string("not a png"));
+    HICON handle = LoadIconW(777);
     m_icons.push_back(handle);
     const CIcon* icon = CIcon::FromHandle(handle);
     ASSERT_FALSE(icon->IsGenerated());
