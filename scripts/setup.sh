@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick dbus-x11 minisign curl openssl
   clang libclang-rt-14-dev
+  fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,115 @@
+#pragma once
+// Headless web view. It has no engine: the test plays the page (link clicks,
+// window.open, frame navigations, window.external calls, alerts) and the
+// loading (RunPending), and the view raises the events the GTK view raises
+// for the same page, in the same order, with the same rules (frames, new
+// windows, the pop-up limit, the engine made at the first real navigation).
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "framework/BrowserControl.h"
+
+namespace orv {
+
+class CSimBrowserControl : public CBrowserControl {
+public:
+    CSimBrowserControl(IBrowserEvents& events, const BrowserOptions& options);
+    ~CSimBrowserControl() override;
+    CSimBrowserControl(const CSimBrowserControl&) = delete;
+    CSimBrowserControl& operator=(const CSimBrowserControl&) = delete;
+
+    void Navigate(const CString& url, bool silent) override;
+    void Refresh() override;
+    CString GetLocationURL() const override { return m_location; }
+    bool GetSilent() const override { return m_silent; }
+    void ClearSiteCache(const CString& filter, std::function<void()> done) override;
+    void* GetNativeWidget() override { return nullptr; }
+
+    // The live headless views, oldest first; null when control is another kind.
+    static std::vector<CSimBrowserControl*> Instances();
+    static CSimBrowserControl* From(CBrowserControl* control);
+
+    // --- The page's actions. Each raises its events at once. ---
+    // A link click: target "", "_self", "_top" or "_parent" navigates the page;
+    // "_blank" or a name asks for a new window. Returns whether the page's
+    // navigation or the new window went ahead.
+    bool PageClickLink(const CString& url, const CString& target = {});
+    // window.open(url): a new-window request. Returns whether a pop-up opened
+    // (or would have: an address that is no URL opens nothing either way).
+    bool PageOpenWindow(const CString& url);
+    // A frame of the page navigates (link, script or a new frame).
+    bool FrameNavigate(const CString& url);
+    // window.external.<method>(args...). A method the host's scripting object
+    // does not offer is no function in the page: nothing reaches the client.
+    ExternalValue PageCallExternal(const CString& method, std::vector<ExternalValue> args);
+    // alert(text): true when the engine shows its own box.
+    bool PageAlert(const CString& text);
+    // A right click: true when the engine shows its own menu.
+    bool PageRightClick();
+    // A pop-up the view opened closes itself.
+    void ClosePopup();
+
+    // --- The pages' content. ---
+    void SetPageTitle(const CString& url, const CString& title);
+    // A page whose address contains this text commits but never finishes.
+    void SetNeverFinishes(const CString& fragment) { m_neverFinishes = fragment; }
+    // A site the engine holds cache data for.
+    void AddCachedSite(const CString& site) { m_cachedSites.push_back(site); }
+
+    // --- Loading. ---
+    // Runs this view's queued navigation steps; returns how many ran.
+    int RunPending();
+    // Runs every view's steps until none is left; returns how many ran.
+    static int RunAllPending();
+
+    // --- What reached the view. ---
+    const std::vector<CString>& Requested() const { return m_requested; } // Navigate's addresses
+    const std::vector<CString>& History() const { return m_history; }    // committed addresses
+    const std::vector<CString>& CachedSites() const { return m_cachedSites; }
+    const std::vector<CString>& ExternalMethods() const { return m_externalMethods; }
+    const CString& Title() const { return m_title; }
+    int RefreshCount() const { return m_refreshCount; }
+    int PopupsOpened() const { return m_popupsOpened; }
+    static int OpenPopups();
+    bool EngineCreated() const { return m_engineCreated; }
+    bool ScrollBarsHidden() const { return m_scrollBarsHidden; }
+    bool ScriptsEnabled() const { return m_scriptsEnabled; }
+    bool Loading() const { return m_loading; }
+
+private:
+    struct Step {
+        enum class Kind { Ask, Commit, Finish } kind;
+        CString url;
+        unsigned generation;
+    };
+
+    void CreateEngine();
+    bool AskNewWindow(const CString& url);
+    void StartLoad(const CString& url);
+    void Commit(const CString& url);
+    void Finish(const CString& url);
+
+    IBrowserEvents& m_events;
+    IUnknown* m_host { nullptr };
+    IDispatch* m_external { nullptr };
+    std::vector<CString> m_externalMethods;
+    CString m_location;
+    CString m_title;
+    bool m_silent { false };
+    bool m_engineCreated { false };
+    bool m_scrollBarsHidden { false };
+    bool m_scriptsEnabled { true };
+    bool m_loading { false };
+    unsigned m_generation { 0 };
+    std::deque<Step> m_steps;
+    std::map<CString, CString> m_titles;
+    CString m_neverFinishes;
+    std::vector<CString> m_requested;
+    std::vector<CString> m_history;
+    std::vector<CString> m_cachedSites;
+    int m_refreshCount { 0 };
+    int m_popupsOpened { 0 };
+};
+
+} // namespace orv
