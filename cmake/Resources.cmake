@@ -21,6 +21,14 @@ foreach(_icon IN LISTS _icons)
   list(APPEND _res_deps ${_icon})
 endforeach()
 
+# Menus: resource MENU <id>, from res/menu/<id>.xml.
+file(GLOB _menus CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/menu/*.xml)
+foreach(_menu IN LISTS _menus)
+  get_filename_component(_id ${_menu} NAME_WE)
+  list(APPEND _res_args "MENU" "${_id}" "${_menu}")
+  list(APPEND _res_deps ${_menu})
+endforeach()
+
 set(_res_cpp ${CMAKE_BINARY_DIR}/generated/EmbeddedResources.cpp)
 add_custom_command(OUTPUT ${_res_cpp}
   COMMAND orvessa_embed ${_res_cpp} ${_res_args}

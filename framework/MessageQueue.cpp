@@ -34,6 +34,12 @@ bool CMessageQueue::Empty() const
     return m_queue.empty();
 }
 
+std::size_t CMessageQueue::Size() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_queue.size();
+}
+
 void CMessageQueue::Clear()
 {
     std::lock_guard<std::mutex> guard(m_lock);

@@ -23,6 +23,7 @@ public:
     void Post(const MSG& msg);
     bool TryPop(MSG& msg);
     bool Empty() const;
+    std::size_t Size() const;
     void Clear();
     // Called (on the posting thread) after each post, so that a back end can
     // wake its event loop; set once by the back end at start-up.

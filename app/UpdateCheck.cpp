@@ -1,0 +1,171 @@
+#include "app/UpdateCheck.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <tinyxml.h>
+
+#include "framework/Internet.h"
+#include "framework/PackageSignature.h"
+#include "framework/Spawn.h"
+#include "framework/Text.h"
+
+namespace orv {
+
+namespace {
+
+bool ReadFile(const std::string& path, std::string& data)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    data.clear();
+    char buffer[1 << 16];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        data.append(buffer, std::size_t(n));
+    }
+    ::close(fd);
+    return ok;
+}
+
+// Creates (or truncates) path and writes data; false when any of it fails.
+bool WriteNewFile(const std::string& path, const std::string& data)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    bool ok = true;
+    std::size_t done = 0;
+    while (ok && done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += std::size_t(n);
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) ::unlink(path.c_str());
+    return ok;
+}
+
+} // namespace
+
+int VersionNumber(const CString& text)
+{
+    CString digits;
+    for (wchar_t c : text)
+        if (c != L'.') digits += c;
+    return Atoi(WideToUtf8(digits));
+}
+
+bool IsNewerVersion(const CString& remote, const CString& local)
+{
+    return VersionNumber(remote) > VersionNumber(local);
+}
+
+CString UpdateCheckAddress(const CString& configParam, int time)
+{
+    if (configParam.empty()) return {};
+    return configParam + L"?" + std::to_wstring(time);
+}
+
+bool ReadVersionFile(const CString& path, UpdatePackage& package)
+{
+    TiXmlDocument doc;
+    if (!doc.LoadFile(WideToUtf8(path).c_str())) return false;
+    const TiXmlElement* first = doc.FirstChildElement();
+    if (!first) return false;
+    const TiXmlElement* client = first->FirstChildElement("CLIENT");
+    if (!client) return false;
+    const char* version = client->Attribute("version");
+    const char* url = client->Attribute("url");
+    package.version = version ? Utf8ToWide(version) : CString();
+    package.url = url ? Utf8ToWide(url) : CString();
+    return true;
+}
+
+void ParseVersionFile(const CString& path, const CString& clientVersion, const QueuePackage& queue)
+{
+    UpdatePackage package;
+    if (!ReadVersionFile(path, package)) return;
+    if (!IsNewerVersion(package.version, clientVersion)) return;
+    if (package.url.empty() || !queue) return;
+    queue(package);
+}
+
+void HandleDownloadedVersionFile(const CString& downloadedPath, const CString& programFolder,
+                                 const CString& clientVersion, const QueuePackage& queue,
+                                 const CString& fallbackFolder)
+{
+    if (downloadedPath.empty()) return;
+    const std::string downloaded = WideToUtf8(downloadedPath);
+    std::string data;
+    if (!ReadFile(downloaded, data)) {
+        ::unlink(downloaded.c_str());
+        return;
+    }
+    // A program folder the user cannot write to (a system-wide install) must
+    // not end the check: the copy then goes to the client's own cache.
+    std::string copy;
+    for (const CString& folder : {programFolder, fallbackFolder}) {
+        if (folder.empty()) continue;
+        const std::string candidate = WideToUtf8(folder) + "/config.xml";
+        if (WriteNewFile(candidate, data)) {
+            copy = candidate;
+            break;
+        }
+    }
+    if (!copy.empty()) {
+        ParseVersionFile(Utf8ToWide(copy), clientVersion, queue);
+        ::unlink(copy.c_str());
+    }
+    ::unlink(downloaded.c_str());
+}
+
+void HandleDownloadedVersionFile(const CString& downloadedPath, const CString& programFolder,
+                                 const CString& clientVersion, const QueuePackage& queue)
+{
+    HandleDownloadedVersionFile(downloadedPath, programFolder, clientVersion, queue, DownloadCacheFolder());
+}
+
+std::string FetchPackageSignature(const CString& signatureUrl)
+{
+    HttpGetOptions options;
+    options.timeoutMs = 15000;
+    options.maxBytes = 16 * 1024;
+    const HttpGetResult result = HttpGet(WideToUtf8(signatureUrl), options);
+    if (result.status != HttpGetStatus::Ok || result.httpCode != 200) return {};
+    return result.body;
+}
+
+bool LaunchPackage(const CString& packagePath)
+{
+    const std::string path = WideToUtf8(packagePath);
+    if (::chmod(path.c_str(), 0700) != 0) return false;
+    return SpawnDetached(path);
+}
+
+PackageOutcome CheckAndLaunchPackage(const CString& packagePath, const UpdatePackage& announced,
+                                     const PackageLaunch& how)
+{
+    if (packagePath.empty() || announced.version.empty() || announced.url.empty()) return PackageOutcome::NoPackage;
+    const CString signatureUrl = announced.url + L".minisig";
+    const std::string signature = how.fetchSignature ? how.fetchSignature(signatureUrl) : FetchPackageSignature(signatureUrl);
+    if (signature.empty()) return PackageOutcome::NoSignature;
+    if (VerifyPackageSignature(packagePath, signature, how.publicKey, WideToUtf8(announced.version)) !=
+        SignatureCheck::Valid)
+        return PackageOutcome::NotVerified;
+    const bool started = how.launch ? how.launch(packagePath) : LaunchPackage(packagePath);
+    return started ? PackageOutcome::Launched : PackageOutcome::LaunchFailed;
+}
+
+bool VerifyAndLaunchPackage(const CString& packagePath, const UpdatePackage& announced, const PackageLaunch& how)
+{
+    return CheckAndLaunchPackage(packagePath, announced, how) == PackageOutcome::Launched;
+}
+
+} // namespace orv

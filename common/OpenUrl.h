@@ -1,0 +1,6 @@
+#pragma once
+#include "framework/Types.h"
+
+// Opens the address with the desktop's default handler (a web address in
+// the user's browser). Best effort: the result is not reported.
+void OpenUrl(const CString& address);

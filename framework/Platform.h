@@ -1,0 +1,188 @@
+#pragma once
+// The seam between the framework and a back end.
+//
+// Everything a desktop gives us is reached through the few interfaces below:
+// a native top-level window (commands go down, events come up through its
+// delegate), a native widget placed inside a top-level (the web view), and the
+// platform itself (clock, timers, event loop, work area, dialogs).
+// framework/sim/ and framework/gtk/ each implement them; an executable links
+// exactly one back end, which defines CreatePlatform().
+//
+// Only framework/ code talks to this interface. The Parts use CWnd and the
+// Win32-shaped functions, which are written once on top of it, so child
+// controls, hit testing, capture, hover and leave, clicks, tooltips' areas,
+// timers' dispatch and the message queue behave the same on both back ends.
+//
+// All calls are made on the user-interface thread, except IPlatform::Wake.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "framework/Types.h"
+
+namespace orv {
+
+// Premultiplied 32-bit pixels, blue-green-red-alpha in memory (a cairo
+// ARGB32 image on a little-endian machine). Rows are `stride` bytes apart.
+struct PixelView {
+    const unsigned char* data = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+};
+
+enum class CursorShape { Arrow, Hand, SizeWE, SizeNS, SizeNWSE, SizeNESW, IBeam, Wait };
+
+// One size of an icon: the PNG bytes of a square image.
+struct IconImage {
+    int size = 0;
+    std::span<const unsigned char> png;
+};
+
+// What a native top-level window is made with.
+struct NativeWindowParams {
+    RECT rect;                 // screen coordinates; the whole window is client area
+    std::wstring title;
+    bool layered = false;      // per-pixel alpha (RGBA visual where available)
+    bool taskbar = true;       // appears in the task bar / window list
+    class INativeWindow* owner = nullptr; // stays above its owner
+};
+
+// Limits of the user's sizing, from WM_GETMINMAXINFO.
+struct GeometryHints {
+    SIZE minTrack;
+    SIZE maxTrack;
+};
+
+// Events a native top-level window reports to the framework. Coordinates are
+// client coordinates of that top-level; times are milliseconds of the
+// platform clock.
+class INativeWindowDelegate {
+public:
+    virtual ~INativeWindowDelegate() = default;
+    // WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP,
+    // and WM_LBUTTONDBLCLK for the second press of a double click (by the
+    // desktop's double-click time and distance). keyFlags: MK_* held.
+    virtual void OnNativeMouse(UINT message, POINT client, UINT keyFlags) = 0;
+    // The pointer left the window (or went onto a native child widget).
+    virtual void OnNativeMouseLeave() = 0;
+    // WM_KEYDOWN / WM_KEYUP with a virtual key. `toNativeChild` tells that a
+    // native child widget has the keyboard focus; the key then goes on to it
+    // unless this returns true (consumed).
+    virtual bool OnNativeKey(UINT message, UINT vk, bool toNativeChild) = 0;
+    // The system moved or sized the window (user drag, window manager).
+    virtual void OnNativeBoundsChanged(const RECT& screen) = 0;
+    // The system iconified / restored / (un)maximised the window.
+    virtual void OnNativeStateChanged(bool minimized, bool maximized) = 0;
+    // The user asked the system to close the window.
+    virtual void OnNativeCloseRequest() = 0;
+    virtual void OnNativeFocusChanged(bool focused) = 0;
+    // A grab of ours was taken away (e.g. the move loop began).
+    virtual void OnNativeCaptureLost() = 0;
+};
+
+class INativeWindow {
+public:
+    virtual ~INativeWindow() = default;
+
+    virtual void Show(bool activate) = 0;
+    virtual void Hide() = 0;
+    virtual void Minimize() = 0;
+    // The framework has computed the rectangles (work area, restore size).
+    virtual void Maximize(const RECT& screen) = 0;
+    virtual void Restore(const RECT& screen) = 0;
+    virtual void SetBounds(const RECT& screen) = 0;
+    virtual void SetLayered(bool layered) = 0;
+
+    virtual void PresentPixels(const PixelView& pixels) = 0;
+
+    // The system's interactive move / size loop, started by the press in progress.
+    virtual void BeginMoveLoop() = 0;
+    virtual void BeginResizeLoop(int edge /* WMSZ_* */) = 0;
+    virtual void SetGeometryHints(const GeometryHints& hints) = 0;
+
+    virtual void SetCursor(CursorShape shape) = 0;
+    virtual void SetTitle(const std::wstring& title) = 0;
+    virtual void SetIcon(const std::vector<IconImage>& images) = 0;
+    // Tooltip text near a screen point; empty text hides it.
+    virtual void ShowTooltip(const std::wstring& text, POINT screen) = 0;
+
+    virtual void Raise() = 0;
+    virtual void Focus() = 0;
+    virtual void SetKeepAbove(bool above) = 0;
+
+    // Work area of the monitor the window is on.
+    virtual RECT GetWorkArea() = 0;
+    // The toolkit's window object (GtkWindow* in GTK), for back-end code.
+    virtual void* NativeHandle() = 0;
+};
+
+// A native widget inside a top-level's client area (the web view). The
+// framework calls Place whenever the owning child window moves, is shown or
+// hidden, or changes top-level; `topLevel` null means: take it off screen.
+class INativeChild {
+public:
+    virtual ~INativeChild() = default;
+    virtual void Place(INativeWindow* topLevel, const RECT& rectInTopLevel, bool visible) = 0;
+};
+
+// A small modal dialog (the About box): caption, icon, lines, one OK button.
+struct DialogTemplate {
+    std::wstring caption;
+    UINT iconId = 0;                  // ICON<size> resources with this id; 0 = none
+    std::vector<std::wstring> lines;
+    std::wstring okText = L"OK";
+};
+
+class IPlatform {
+public:
+    virtual ~IPlatform() = default;
+
+    virtual std::unique_ptr<INativeWindow> CreateNativeWindow(const NativeWindowParams& params,
+                                                              INativeWindowDelegate* delegate) = 0;
+
+    // Clock and timers. Timers repeat every period until stopped.
+    virtual std::uint64_t NowMs() = 0;
+    virtual unsigned StartTimer(unsigned periodMs, std::function<void()> callback) = 0;
+    virtual void StopTimer(unsigned id) = 0;
+
+    // Thread-safe: have the UI thread call orv::ProcessPendingWork() soon.
+    virtual void Wake() = 0;
+    // Runs the event loop until QuitLoop.
+    virtual void RunLoop() = 0;
+    virtual void QuitLoop() = 0;
+
+    virtual RECT GetPrimaryWorkArea() = 0;
+    virtual POINT GetCursorPos() = 0;
+    virtual unsigned DoubleClickTimeMs() = 0;
+    // Window class / application id of the program's windows.
+    virtual void SetAppID(const std::wstring& id) = 0;
+    // IDOK when the OK button closed it, IDCANCEL otherwise.
+    virtual int RunDialog(const DialogTemplate& dialog, INativeWindow* owner) = 0;
+    // Global key bindings; false where the desktop gives none. `pressed`
+    // runs on the UI thread.
+    virtual bool RegisterHotKey(int id, UINT modifiers, UINT vk, std::function<void()> pressed) = 0;
+    virtual void UnregisterHotKey(int id) = 0;
+};
+
+// Defined by the back end the executable links.
+std::unique_ptr<IPlatform> CreatePlatform();
+// Defined by the back end: brings the toolkit up (installs the message box
+// handler too). False when there is no display; the program then reports its
+// start-up failure and ends.
+bool InitBackEnd(int& argc, char**& argv);
+
+// The platform in use, created on first use.
+IPlatform& Platform();
+// Whether InitBackEnd succeeded (the headless back end always does).
+bool BackEndReady();
+void SetBackEndReady(bool ready);
+
+// Drains posted messages, sends due paints, ends the loop after PostQuitMessage.
+// Back ends call it from their event loop after Wake.
+void ProcessPendingWork();
+
+} // namespace orv

@@ -1,0 +1,9 @@
+#pragma once
+// The desktop's default handler through GIO.
+
+namespace orv::gtk {
+
+// Installs g_app_info_launch_default_for_uri as the URL opener (framework/Shell.h).
+void InstallUrlOpener();
+
+} // namespace orv::gtk

@@ -1,0 +1,128 @@
+#include "framework/sim/CSimNativeWindow.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "framework/sim/CSimPlatform.h"
+
+namespace orv::sim {
+
+CSimNativeWindow::CSimNativeWindow(CSimPlatform& platform, const NativeWindowParams& params,
+                                   INativeWindowDelegate* delegate)
+    : m_platform(platform), m_delegate(delegate), m_owner(static_cast<CSimNativeWindow*>(params.owner))
+{
+    m_state.exists = true;
+    m_state.rect = params.rect;
+    m_state.title = params.title;
+    m_state.layered = params.layered;
+    m_state.taskbar = params.taskbar;
+    m_state.hints = {{1, 1}, {32767, 32767}};
+    m_platform.Add(this);
+}
+
+CSimNativeWindow::~CSimNativeWindow() { m_platform.Remove(this); }
+
+void CSimNativeWindow::Show(bool activate)
+{
+    m_state.visible = true;
+    m_platform.ToTop(this);
+    if (activate && !m_state.minimized) m_platform.Activate(this);
+}
+
+void CSimNativeWindow::Hide()
+{
+    m_state.visible = false;
+    m_state.tooltip.clear();
+    if (m_platform.Active() == this) m_platform.Activate(nullptr);
+}
+
+void CSimNativeWindow::Minimize()
+{
+    m_state.minimized = true;
+    m_state.tooltip.clear();
+    if (m_platform.Active() == this) m_platform.Activate(nullptr);
+}
+
+void CSimNativeWindow::Maximize(const RECT& screen)
+{
+    m_state.minimized = false;
+    m_state.maximized = true;
+    m_state.rect = screen;
+}
+
+void CSimNativeWindow::Restore(const RECT& screen)
+{
+    m_state.minimized = false;
+    m_state.maximized = false;
+    m_state.rect = screen;
+}
+
+void CSimNativeWindow::SetBounds(const RECT& screen) { m_state.rect = screen; }
+
+void CSimNativeWindow::SetLayered(bool layered) { m_state.layered = layered; }
+
+void CSimNativeWindow::PresentPixels(const PixelView& pixels)
+{
+    int w = std::max(0, pixels.width), h = std::max(0, pixels.height);
+    m_pixels.assign(std::size_t(w) * std::size_t(h), 0);
+    if (pixels.data && pixels.stride >= w * 4)
+        for (int y = 0; y < h; ++y)
+            std::memcpy(&m_pixels[std::size_t(y) * std::size_t(w)], pixels.data + std::size_t(y) * std::size_t(pixels.stride),
+                        std::size_t(w) * 4);
+    m_state.presents++;
+    m_state.presentedWidth = w;
+    m_state.presentedHeight = h;
+}
+
+std::uint32_t CSimNativeWindow::Pixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= m_state.presentedWidth || y >= m_state.presentedHeight) return 0;
+    return m_pixels[std::size_t(y) * std::size_t(m_state.presentedWidth) + std::size_t(x)];
+}
+
+void CSimNativeWindow::BeginMoveLoop()
+{
+    m_state.moveLoops++;
+    m_platform.SystemLoopStarted(this);
+}
+
+void CSimNativeWindow::BeginResizeLoop(int edge)
+{
+    m_state.resizeLoops++;
+    m_state.lastResizeEdge = edge;
+    m_platform.SystemLoopStarted(this);
+}
+
+void CSimNativeWindow::SetGeometryHints(const GeometryHints& hints) { m_state.hints = hints; }
+void CSimNativeWindow::SetCursor(CursorShape shape) { m_state.cursor = shape; }
+void CSimNativeWindow::SetTitle(const std::wstring& title) { m_state.title = title; }
+
+void CSimNativeWindow::SetIcon(const std::vector<IconImage>& images)
+{
+    m_state.iconSizes.clear();
+    for (const auto& image : images) m_state.iconSizes.push_back(image.size);
+}
+
+void CSimNativeWindow::ShowTooltip(const std::wstring& text, POINT screen)
+{
+    m_state.tooltip = text;
+    m_state.tooltipAt = screen;
+}
+
+void CSimNativeWindow::Raise()
+{
+    if (m_state.visible) m_platform.ToTop(this);
+}
+
+void CSimNativeWindow::Focus()
+{
+    if (!m_state.visible) return;
+    m_platform.ToTop(this);
+    m_platform.Activate(this);
+}
+
+void CSimNativeWindow::SetKeepAbove(bool above) { m_state.keepAbove = above; }
+
+RECT CSimNativeWindow::GetWorkArea() { return m_platform.m_workArea; }
+
+} // namespace orv::sim

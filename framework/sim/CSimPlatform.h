@@ -1,0 +1,99 @@
+#pragma once
+// The headless platform: a virtual clock with timers, an event loop that
+// runs on it, one monitor, the stacking order of top-levels, scripted
+// message boxes, and the pointer.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "framework/Platform.h"
+#include "framework/sim/Sim.h"
+
+namespace orv::sim {
+
+class CSimNativeWindow;
+
+class CSimPlatform : public IPlatform {
+public:
+    CSimPlatform();
+    static CSimPlatform& Get();
+
+    std::unique_ptr<INativeWindow> CreateNativeWindow(const NativeWindowParams& params,
+                                                      INativeWindowDelegate* delegate) override;
+    std::uint64_t NowMs() override { return m_now; }
+    unsigned StartTimer(unsigned periodMs, std::function<void()> callback) override;
+    void StopTimer(unsigned id) override;
+    void Wake() override;
+    void RunLoop() override;
+    void QuitLoop() override { m_quit = true; }
+    RECT GetPrimaryWorkArea() override { return m_workArea; }
+    POINT GetCursorPos() override { return m_pointer; }
+    unsigned DoubleClickTimeMs() override { return 500; }
+    void SetAppID(const std::wstring& id) override { m_appId = id; }
+    int RunDialog(const DialogTemplate& dialog, INativeWindow* owner) override;
+    bool RegisterHotKey(int id, UINT modifiers, UINT vk, std::function<void()> pressed) override;
+    void UnregisterHotKey(int id) override;
+
+    // Clock.
+    void RunPending();
+    void AdvanceTime(unsigned ms);
+
+    // Windows and stacking (bottom to top).
+    void Add(CSimNativeWindow* w);
+    void Remove(CSimNativeWindow* w);
+    void ToTop(CSimNativeWindow* w);
+    void Activate(CSimNativeWindow* w);
+    CSimNativeWindow* TopAt(POINT screen) const;
+    CSimNativeWindow* Active() const { return m_active; }
+
+    // Input.
+    void PointerTo(POINT screen);
+    void Button(UINT message, POINT screen);
+    void Key(UINT message, UINT vk, CSimNativeWindow* target);
+    void LeaveAll();
+    void SystemLoopStarted(CSimNativeWindow* w);
+
+    int MessageBox(HWND owner, const CString& text, const CString& caption, UINT type);
+    void Reset();
+
+    RECT m_workArea;
+    SIZE m_screen;
+    POINT m_pointer;
+    std::wstring m_appId;
+    std::deque<int> m_answers;
+    std::vector<MessageBoxRecord> m_boxes;
+    std::vector<DialogTemplate> m_dialogs;
+    std::map<int, std::function<void()>> m_hotKeys;
+    unsigned m_idleLimitMs { 2000 };
+
+private:
+    struct Timer {
+        unsigned period = 0;
+        std::uint64_t due = 0;
+        std::uint64_t seq = 0;
+        std::function<void()> callback;
+    };
+    bool FireNextDue(std::uint64_t limit);
+
+    std::uint64_t m_now { 0 };
+    std::map<unsigned, Timer> m_timers;
+    unsigned m_nextTimer { 1 };
+    std::uint64_t m_nextSeq { 0 };
+    bool m_quit { false };
+    std::mutex m_wakeLock;
+    std::condition_variable m_wakeSignal;
+    bool m_woken { false };
+
+    std::vector<CSimNativeWindow*> m_stack;
+    CSimNativeWindow* m_active { nullptr };
+    CSimNativeWindow* m_underPointer { nullptr };
+    CSimNativeWindow* m_grab { nullptr };       // implicit grab of a held button
+    bool m_grabLeft { false };                  // the pointer left the grabbing window
+    bool m_swallowRelease { false };            // the system loop takes the release
+};
+
+} // namespace orv::sim

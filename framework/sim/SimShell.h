@@ -1,0 +1,14 @@
+#pragma once
+// Headless twin of the desktop's default handler: remembers what was opened.
+#include <string>
+#include <vector>
+
+namespace orv::sim {
+
+// Installs the recorder as the URL opener (framework/Shell.h) and clears it.
+void InstallUrlRecorder();
+// The addresses opened since the recorder was installed or cleared, in order.
+std::vector<std::string> OpenedUrls();
+void ClearOpenedUrls();
+
+} // namespace orv::sim

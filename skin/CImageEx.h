@@ -1,0 +1,29 @@
+#pragma once
+// A skin bitmap: a PNG image premultiplied by its alpha on load, drawn whole
+// or, when it carries nine-grid margins, with unscaled corners, edges
+// stretched along one axis and the centre stretched in both.
+#include <span>
+
+#include "framework/CImage.h"
+#include "framework/Resources.h"
+#include "framework/Types.h"
+
+class CImageEx : public CImage {
+public:
+    CImageEx() = default;
+    ~CImageEx() override = default;
+
+    // Loads the image from a resource already found by the caller
+    // (orv::FindResource("PNG", id)).
+    BOOL LoadFromResource(const orv::ResourceBytes& resource);
+    // Decodes a PNG and premultiplies it.
+    BOOL LoadFromStream(std::span<const unsigned char> stream);
+    // TRUE when the image is 32 bits per pixel and has been premultiplied.
+    BOOL PremultiplyAlpha();
+
+    void DrawInRect(CDC& dc, const RECT& dest) const;
+    BOOL DrawNineGrid(CDC& dc, int x, int y, int w, int h, int l, int t, int r, int b) const;
+
+    int nineGrid { 0 };
+    RECT margins {};
+};

@@ -1,0 +1,78 @@
+#pragma once
+// A small HTTP/1.1 server on 127.0.0.1 (an ephemeral port) for tests: each
+// path answers with one behaviour, and every request is counted. Each
+// connection gets its own thread and one response, then is closed.
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orv::test {
+
+class HttpTestServer {
+public:
+    struct Route {
+        int status = 200;
+        std::string body;
+        std::size_t generatedBytes = 0; // > 0: a body of this many pattern bytes instead of body
+        std::string location;           // Location header (redirects)
+        int delayMs = 0;                // before the response
+        long sendBytes = -1;            // >= 0: only this much of the body is sent...
+        bool stallAfter = false;        // ...then the server waits until it stops (else it closes)
+        bool stallBeforeResponse = false;
+        bool noContentLength = false;
+    };
+
+    HttpTestServer();
+    ~HttpTestServer();
+    HttpTestServer(const HttpTestServer&) = delete;
+    HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+    int Port() const { return m_port; }
+    std::string Url(const std::string& path) const;
+
+    void SetRoute(const std::string& path, const Route& route);
+    void Serve(const std::string& path, const std::string& body, int status = 200);
+    void ServeGenerated(const std::string& path, std::size_t bytes);
+    void CloseMidBody(const std::string& path, const std::string& body, std::size_t sent);
+    void Stall(const std::string& path);
+    void Redirect(const std::string& path, const std::string& location);
+
+    // Requests whose path (without the query) is path.
+    int RequestCount(const std::string& path) const;
+    // Full request targets (path and query) of every request, in order.
+    std::vector<std::string> Targets() const;
+    // Waits until path has had at least count requests.
+    bool WaitForRequests(const std::string& path, int count, int timeoutMs) const;
+
+    // The byte at offset of a generated body.
+    static char PatternByte(std::size_t offset) { return char('a' + offset % 23); }
+
+private:
+    void AcceptLoop();
+    void Handle(int fd);
+    bool SendAll(int fd, const char* data, std::size_t size);
+    // Sleeps for ms (forever when negative) or until the server stops.
+    void Sleep(int ms);
+
+    int m_listen { -1 };
+    int m_wake[2] { -1, -1 };
+    int m_port { 0 };
+    std::atomic<bool> m_stopping { false };
+    std::thread m_acceptThread;
+
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_changed;
+    std::map<std::string, Route> m_routes;
+    std::map<std::string, int> m_counts;
+    std::vector<std::string> m_targets;
+    std::set<int> m_open;
+    std::vector<std::thread> m_connections;
+};
+
+} // namespace orv::test
