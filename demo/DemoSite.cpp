@@ -145,7 +145,7 @@ HttpResponse DemoSite::Handle(const HttpRequest& request)
     if (known && !get)
         return notAllowed("GET, HEAD");
     if (!get)
-        return HttpResponse::Error(path.empty() ? 400 : 404);
+        return HttpResponse::Error(404);
 
     if (path == "/")
         return OnWebPage("home.html", "Trang chủ", "home");
@@ -264,7 +264,8 @@ HttpResponse DemoSite::OnPlay(const HttpRequest& request)
         { "T", fresh ? std::to_string(*time) : std::string{} },
         { "BASE", m_baseUrl },
     }));
-    response.m_logNote = "(acc=" + ForLog(account) + (fresh ? " signed address, load " + std::to_string(signedLoads) : "") + ")";
+    response.m_logNote = "(" + (account.empty() ? std::string("guest") : "acc=" + ForLog(account)) +
+                         (fresh ? ", signed address, load " + std::to_string(signedLoads) : "") + ")";
     return response;
 }
 

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -38,6 +39,13 @@ ReadResult ReadMore(int fd, std::string& buffer, int timeoutMs)
         return ReadResult::Closed;
     buffer.append(chunk, std::size_t(got));
     return ReadResult::Ok;
+}
+
+// Milliseconds left until the deadline (0 once it has passed).
+int Remaining(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? int(left.count()) : 0;
 }
 
 // End of the head (just past its blank line), or npos.
@@ -187,7 +195,10 @@ void HttpServer::Serve(Connection& connection)
     };
 
     for (int served = 0; served < m_limits.m_maxRequestsPerConnection && !m_stopping; ++served) {
+        // The whole head must arrive in time, not just each piece of it, so a
+        // peer that trickles bytes cannot hold a connection for ever.
         const int timeout = served == 0 ? m_limits.m_firstRequestTimeoutMs : m_limits.m_idleTimeoutMs;
+        const auto headDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
         std::size_t headEnd = FindHeadEnd(buffer);
         bool tooLarge = false;
         while (headEnd == std::string::npos) {
@@ -195,7 +206,7 @@ void HttpServer::Serve(Connection& connection)
                 tooLarge = true;
                 break;
             }
-            if (ReadMore(fd, buffer, timeout) != ReadResult::Ok)
+            if (ReadMore(fd, buffer, Remaining(headDeadline)) != ReadResult::Ok)
                 break;
             headEnd = FindHeadEnd(buffer);
         }
@@ -217,8 +228,9 @@ void HttpServer::Serve(Connection& connection)
             break;
         }
         bool complete = true;
+        const auto bodyDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_limits.m_idleTimeoutMs);
         while (buffer.size() < request.m_contentLength) {
-            if (ReadMore(fd, buffer, m_limits.m_idleTimeoutMs) != ReadResult::Ok) {
+            if (ReadMore(fd, buffer, Remaining(bodyDeadline)) != ReadResult::Ok) {
                 complete = false;
                 break;
             }

@@ -393,10 +393,10 @@
     });
   }
 
-  function destroyAsteroid(rock, index) {
+  function destroyAsteroid(rock, index, rammed) {
     asteroids.splice(index, 1);
     burst(rock.x, rock.y, 14 + rock.r / 2, ['#ffcf8a', '#ff8a4b', '#c9b8a8'], 240, 0.9);
-    if (mode !== 'play') return;
+    if (mode !== 'play' || rammed) return;
     var points = Math.round(rock.r / scale / 2) * 2;
     addScore(points);
     floater(rock.x, rock.y, '+' + points, '#ffd9a6');
@@ -525,7 +525,7 @@
       var dx = rock.x - ship.x, dy = rock.y - ship.y, reach = rock.r * 0.82 + ship.r * 0.75;
       if (dx * dx + dy * dy < reach * reach) {
         if (game.shield > 0) { destroyAsteroid(rock, i); }
-        else if (game.invulnerable <= 0) { hitShip(); destroyAsteroid(rock, i); }
+        else if (game.invulnerable <= 0) { hitShip(); destroyAsteroid(rock, i, true); }
       }
     }
 

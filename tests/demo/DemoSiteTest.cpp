@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -331,6 +335,30 @@ TEST_F(DemoSiteTest, SilentConnectionsAreDropped)
     EXPECT_EQ(Exchange(m_port, "GET /login/ HTTP/1.1\r\nHost: x", 5000), "");  // the head never ends
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
     EXPECT_EQ(Get(m_port, "/login/").m_status, 200);
+}
+
+TEST_F(DemoSiteTest, ARequestTrickledInSlowlyIsCutOff)
+{
+    HttpServer::Limits limits;
+    limits.m_firstRequestTimeoutMs = 300;
+    StartSite({}, limits);
+    const int fd = Connect(m_port);
+    ASSERT_GE(fd, 0);
+    const std::string request = "GET /login/ HTTP/1.1\r\nHost: x\r\n\r\n";
+    const auto started = std::chrono::steady_clock::now();
+    std::size_t sent = 0;
+    for (; sent < request.size(); ++sent) {  // one byte every 100 ms, each well within the read timeout
+        if (send(fd, &request[sent], 1, MSG_NOSIGNAL) != 1)
+            break;
+        pollfd pfd { fd, POLLIN, 0 };
+        if (poll(&pfd, 1, 100) > 0)
+            break;  // answered or closed
+    }
+    char byte = 0;
+    EXPECT_LE(recv(fd, &byte, 1, 0), 0) << "closed without an answer";
+    EXPECT_LT(sent, request.size());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    close(fd);
 }
 
 TEST_F(DemoSiteTest, StopDoesNotWaitForIdleConnections)

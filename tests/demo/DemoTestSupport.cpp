@@ -85,7 +85,7 @@ int ExitCode(int status)
 
 }
 
-std::string Exchange(std::uint16_t port, const std::string& request, int timeoutMs)
+int Connect(std::uint16_t port)
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address {};
@@ -94,8 +94,16 @@ std::string Exchange(std::uint16_t port, const std::string& request, int timeout
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         close(fd);
-        return {};
+        return -1;
     }
+    return fd;
+}
+
+std::string Exchange(std::uint16_t port, const std::string& request, int timeoutMs)
+{
+    const int fd = Connect(port);
+    if (fd < 0)
+        return {};
     std::size_t sent = 0;
     while (sent < request.size()) {
         const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);

@@ -14,6 +14,8 @@ struct HttpReply {
     std::string m_body;
 };
 
+// A connected socket to 127.0.0.1:port, or -1.
+int Connect(std::uint16_t port);
 // Sends the bytes as they are, reads until the server closes (or timeoutMs
 // passes), and returns the raw answer.
 std::string Exchange(std::uint16_t port, const std::string& request, int timeoutMs = 5000);
