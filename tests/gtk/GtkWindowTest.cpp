@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "framework/CDialogEx.h"
 #include "framework/CToolTipCtrl.h"
 #include "framework/CWinApp.h"
 #include "framework/CWnd.h"
@@ -353,6 +354,136 @@ TEST(GtkInput, TheSystemMoveLoopMovesTheWindowAndReportsIt)
     RECT rc;
     wnd.GetWindowRect(&rc);
     EXPECT_EQ(rc, (RECT{350, 330, 550, 430}));
+}
+
+} // namespace
+
+namespace {
+
+class CSizingWindow : public CWnd {
+public:
+    std::vector<UINT> m_seen;
+    std::vector<UINT> m_keys;
+
+protected:
+    void OnLButtonDown(UINT flags, POINT p) override
+    {
+        m_seen.push_back(WM_LBUTTONDOWN);
+        // The bottom-right corner sizes, the rest moves.
+        RECT rc;
+        GetClientRect(&rc);
+        if (p.x >= rc.right - 10 && p.y >= rc.bottom - 10)
+            SendMessage(WM_SYSCOMMAND, SC_SIZE + WMSZ_BOTTOMRIGHT, MAKELPARAM(p.x, p.y));
+        CWnd::OnLButtonDown(flags, p);
+    }
+    void OnLButtonDblClk(UINT flags, POINT p) override
+    {
+        m_seen.push_back(WM_LBUTTONDBLCLK);
+        CWnd::OnLButtonDblClk(flags, p);
+    }
+    void OnKeyDown(UINT vk, UINT count, UINT flags) override
+    {
+        m_keys.push_back(vk);
+        CWnd::OnKeyDown(vk, count, flags);
+    }
+    void OnGetMinMaxInfo(MINMAXINFO* mmi) override
+    {
+        mmi->ptMinTrackSize = {180, 120};
+        CWnd::OnGetMinMaxInfo(mmi);
+    }
+};
+
+TEST(GtkInput, TheResizeLoopSizesFromTheEdgeWithinTheTrackingLimits)
+{
+    CSizingWindow wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, nullptr, WS_POPUP, RECT{300, 300, 500, 450}, nullptr, 0));
+    wnd.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return NativeGeometry(wnd) == RECT{300, 300, 500, 450}; }));
+    PumpFor(100);
+    ASSERT_TRUE(Xdo("mousemove 495 445 mousedown 1"));
+    PumpFor(100);
+    for (int step = 1; step <= 8; ++step) {
+        ASSERT_TRUE(Xdo("mousemove " + std::to_string(495 + step * 10) + " " + std::to_string(445 + step * 5)));
+        PumpFor(20);
+    }
+    ASSERT_TRUE(Xdo("mouseup 1"));
+    EXPECT_TRUE(PumpUntil([&] { return NativeGeometry(wnd) == RECT{300, 300, 580, 490}; }))
+        << NativeGeometry(wnd).right << "," << NativeGeometry(wnd).bottom;
+    EXPECT_TRUE(PumpUntil([&] {
+        RECT rc;
+        wnd.GetWindowRect(&rc);
+        return rc == RECT{300, 300, 580, 490};
+    }));
+
+    // Dragged far inwards, it stops at the minimum tracking size.
+    PumpFor(100);
+    ASSERT_TRUE(Xdo("mousemove 575 485 mousedown 1"));
+    PumpFor(100);
+    for (int step = 1; step <= 10; ++step) {
+        ASSERT_TRUE(Xdo("mousemove " + std::to_string(575 - step * 25) + " " + std::to_string(485 - step * 25)));
+        PumpFor(20);
+    }
+    ASSERT_TRUE(Xdo("mouseup 1"));
+    EXPECT_TRUE(PumpUntil([&] { return NativeGeometry(wnd) == RECT{300, 300, 480, 420}; }))
+        << NativeGeometry(wnd).right << "," << NativeGeometry(wnd).bottom;
+}
+
+TEST(GtkInput, DoubleClicksAndKeysReachTheWindow)
+{
+    CSizingWindow wnd;
+    CString cls = AfxRegisterWndClass(CS_DBLCLKS);
+    ASSERT_TRUE(wnd.CreateEx(0, cls.c_str(), nullptr, WS_POPUP, RECT{300, 300, 500, 450}, nullptr, 0));
+    wnd.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return NativeGeometry(wnd) == RECT{300, 300, 500, 450}; }));
+    PumpFor(100);
+    ASSERT_TRUE(Xdo("mousemove 350 350 click --repeat 2 --delay 50 1"));
+    EXPECT_TRUE(PumpUntil([&] { return wnd.m_seen.size() >= 2; }));
+    EXPECT_EQ(wnd.m_seen, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}));
+
+    ASSERT_TRUE(PumpUntil([&] { return gtk_window_is_active(GTK_WINDOW(WidgetOf(wnd))); }));
+    ASSERT_TRUE(Xdo("key F5 Escape a"));
+    EXPECT_TRUE(PumpUntil([&] { return wnd.m_keys.size() >= 3; }));
+    EXPECT_EQ(wnd.m_keys, (std::vector<UINT>{VK_F5, VK_ESCAPE, UINT('A')}));
+}
+
+gboolean AnswerDialog(gpointer data)
+{
+    auto* answer = static_cast<BoxAnswer*>(data);
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* l = windows; l; l = l->next) {
+        if (!GTK_IS_DIALOG(l->data) || GTK_IS_MESSAGE_DIALOG(l->data) || !gtk_widget_get_visible(GTK_WIDGET(l->data)))
+            continue;
+        answer->found = true;
+        answer->title = gtk_window_get_title(GTK_WINDOW(l->data));
+        if (GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(l->data), GTK_RESPONSE_OK))
+            gtk_button_clicked(GTK_BUTTON(ok));
+    }
+    g_list_free(windows);
+    return answer->found ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+TEST(GtkDialogs, AnAboutBoxRunsModallyUntilOk)
+{
+    orv::RegisterDialogTemplate(100, {L"Về Orvessa", 128, {L"Orvessa, bản 1.0", L"(c) Orvessa"}, L"OK"});
+    BoxAnswer answer{GTK_RESPONSE_OK, {}};
+    g_timeout_add(100, AnswerDialog, &answer);
+    CDialogEx about(100);
+    EXPECT_EQ(about.DoModal(), IDOK);
+    EXPECT_TRUE(answer.found);
+    EXPECT_EQ(answer.title, "Về Orvessa");
+}
+
+TEST(GtkWindow, TheApplicationIdNamesTheWindowClass)
+{
+    CWinApp app;
+    app.SetAppID(L"Lunvale.Orvessa.1");
+    CWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(WS_EX_APPWINDOW, nullptr, L"OrvessaAppIdProbe", WS_POPUP, RECT{10, 10, 60, 60}, nullptr, 0));
+    wnd.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(WidgetOf(wnd)); }));
+    EXPECT_STREQ(g_get_prgname(), "Lunvale.Orvessa.1");
+    EXPECT_STREQ(gdk_get_program_class(), "Lunvale.Orvessa.1");
+    EXPECT_EQ(std::system("xprop -name OrvessaAppIdProbe WM_CLASS | grep -q '\"Lunvale.Orvessa.1\", \"Lunvale.Orvessa.1\"'"), 0);
 }
 
 } // namespace
