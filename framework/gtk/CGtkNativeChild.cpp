@@ -45,4 +45,12 @@ GtkWindow* GetGtkWindow(HWND hwnd)
     return native ? native->Window() : nullptr;
 }
 
+GtkFixed* GetChildContainer(HWND hwnd)
+{
+    CWnd* wnd = CWnd::FromHandle(hwnd);
+    if (!wnd) return nullptr;
+    auto* native = static_cast<CGtkNativeWindow*>(wnd->GetTopLevelParent()->GetNativeWindow());
+    return native ? native->Container() : nullptr;
+}
+
 } // namespace orv::gtk

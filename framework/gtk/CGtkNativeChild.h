@@ -27,5 +27,7 @@ private:
 
 // The GTK window of a top-level CWnd (or of a child's top-level); null if none.
 GtkWindow* GetGtkWindow(HWND hwnd);
+// The container (client coordinates) that holds that window's native children.
+GtkFixed* GetChildContainer(HWND hwnd);
 
 } // namespace orv::gtk

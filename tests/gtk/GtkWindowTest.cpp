@@ -289,6 +289,10 @@ TEST(GtkInput, TheTooltipOfTheToolUnderThePointerShows)
     auto* native = static_cast<orv::gtk::CGtkNativeWindow*>(owner.GetNativeWindow());
     EXPECT_TRUE(PumpUntil([&] { return native->TooltipWindow() && gtk_widget_get_visible(native->TooltipWindow()); }));
     EXPECT_EQ(owner.m_tooltip.GetShownText(), L"Trang chủ");
+    if (const char* dir = std::getenv("ORVESSA_SHOT_DIR")) {
+        PumpFor(200);
+        SaveScreenshot(std::string(dir) + "/tooltip.png", 380, 280, 340, 240);
+    }
     gdk_device_warp(pointer, gdk_screen_get_default(), 400 + 250, 300 + 150);
     EXPECT_TRUE(PumpUntil([&] { return !gtk_widget_get_visible(native->TooltipWindow()); }));
 }
