@@ -4,7 +4,7 @@
 // Everything a desktop gives us is reached through the few interfaces below:
 // a native top-level window (commands go down, events come up through its
 // delegate), a native widget placed inside a top-level (the web view), and the
-// platform itself (clock, timers, event loop, work area, dialogs).
+// platform itself (clock, timers, event loop, work area, dialogs, web views).
 // framework/sim/ and framework/gtk/ each implement them; an executable links
 // exactly one back end, which defines CreatePlatform().
 //
@@ -25,6 +25,10 @@
 
 namespace orv {
 
+class CBrowserControl;
+class IBrowserEvents;
+struct BrowserOptions;
+
 // Premultiplied 32-bit pixels, blue-green-red-alpha in memory (a cairo
 // ARGB32 image on a little-endian machine). Rows are `stride` bytes apart.
 struct PixelView {
@@ -34,6 +38,7 @@ struct PixelView {
     int stride = 0;
 };
 
+// (Include X11 headers after this one: they define a macro of this name.)
 enum class CursorShape { Arrow, Hand, SizeWE, SizeNS, SizeNWSE, SizeNESW, IBeam, Wait };
 
 // One size of an icon: the PNG bytes of a square image.
@@ -166,6 +171,10 @@ public:
     // runs on the UI thread.
     virtual bool RegisterHotKey(int id, UINT modifiers, UINT vk, std::function<void()> pressed) = 0;
     virtual void UnregisterHotKey(int id) = 0;
+    // A web view (framework/BrowserControl.h); its widget goes into a window
+    // through CBrowserControl::CreateNativeChild.
+    virtual std::unique_ptr<CBrowserControl> CreateBrowserControl(IBrowserEvents& events,
+                                                                  const BrowserOptions& options) = 0;
 };
 
 // Defined by the back end the executable links.
