@@ -7,6 +7,7 @@
 #include "framework/MessageBox.h"
 #include "framework/Text.h"
 #include "framework/gtk/CGtkNativeWindow.h"
+#include "framework/gtk/WebKitBrowserControl.h"
 
 namespace orv {
 
@@ -209,6 +210,11 @@ bool CGtkPlatform::RegisterHotKey(int, UINT, UINT, std::function<void()>)
 }
 
 void CGtkPlatform::UnregisterHotKey(int) {}
+
+std::unique_ptr<CBrowserControl> CGtkPlatform::CreateBrowserControl(IBrowserEvents& events, const BrowserOptions& options)
+{
+    return std::make_unique<CWebKitBrowserControl>(events, options);
+}
 
 int CGtkPlatform::MessageBox(HWND owner, const CString& text, const CString& caption, UINT type)
 {
