@@ -244,4 +244,10 @@ int CGtkPlatform::MessageBox(HWND owner, const CString& text, const CString& cap
     return response == GTK_RESPONSE_OK ? IDOK : IDCANCEL;
 }
 
+std::unique_ptr<CBrowserControl> CGtkPlatform::CreateBrowserControl(IBrowserEvents& events,
+                                                                const BrowserOptions& options)
+{
+    return std::make_unique<CWebKitBrowserControl>(events, options);
+}
+
 } // namespace orv::gtk
