@@ -211,11 +211,6 @@ bool CGtkPlatform::RegisterHotKey(int, UINT, UINT, std::function<void()>)
 
 void CGtkPlatform::UnregisterHotKey(int) {}
 
-std::unique_ptr<CBrowserControl> CGtkPlatform::CreateBrowserControl(IBrowserEvents& events, const BrowserOptions& options)
-{
-    return std::make_unique<CWebKitBrowserControl>(events, options);
-}
-
 int CGtkPlatform::MessageBox(HWND owner, const CString& text, const CString& caption, UINT type)
 {
     GtkMessageType kind = GTK_MESSAGE_OTHER;

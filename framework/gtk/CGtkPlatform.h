@@ -34,8 +34,6 @@ public:
                                                           const BrowserOptions& options) override;
     bool RegisterHotKey(int id, UINT modifiers, UINT vk, std::function<void()> pressed) override;
     void UnregisterHotKey(int id) override;
-    std::unique_ptr<CBrowserControl> CreateBrowserControl(IBrowserEvents& events,
-                                                          const BrowserOptions& options) override;
 
     static int MessageBox(HWND owner, const CString& text, const CString& caption, UINT type);
 
