@@ -539,4 +539,11 @@ TEST_F(WebKitBrowserControlTest, ClearSiteCacheRemovesTheNamedSitesCache)
     ASSERT_TRUE(RunUntil([&] { return done; }));
     const auto after = cachedSites();
     EXPECT_EQ(std::find(after.begin(), after.end(), "127.0.0.1"), after.end());
+
+    // A removal still running when its view goes calls nobody back.
+    done = false;
+    control->ClearSiteCache(Wide(server.Url("/cached.html")), [&] { done = true; });
+    control.reset();
+    RunFor(500);
+    EXPECT_FALSE(done);
 }
