@@ -240,8 +240,8 @@ void CInputRouter::ApplyCursor(CWnd* topLevel)
 
 void CInputRouter::BeginSystemLoop(CWnd*)
 {
+    // The press that began the loop still counts as the first of a double click.
     m_implicit = nullptr;
-    m_lastPress = nullptr;
 }
 
 void CInputRouter::WindowGone(HWND hwnd)

@@ -169,6 +169,15 @@ TEST_F(DownloadThreadTest, FailedTaskIsNotifiedAndStoresNothing)
         EXPECT_EQ(r.nExtra, 77) << path;
         EXPECT_FALSE(fs::exists(home.Path("out/f.bin"))) << path;
     }
+    // No address at all: reported the same way, without a request.
+    for (const CString& savePath : {CString(), CString(L"%ORV_TEST_OUT%/e.bin")}) {
+        THREAD_PARAM_DOWN empty = Task("/x", savePath);
+        empty.strUrl.clear();
+        const int id = Add(empty);
+        ExpectNotified(id);
+        EXPECT_TRUE(Result(id).strUrl.empty());
+    }
+    EXPECT_EQ(server.RequestCount("/x"), 0);
 }
 
 TEST_F(DownloadThreadTest, TwoTasksForOneAddressHaveTheirOwnResults)
@@ -189,7 +198,7 @@ TEST_F(DownloadThreadTest, TasksAddedDuringADownloadRunWithoutANewWakeUp)
 {
     HttpTestServer::Route slow;
     slow.body = "slow";
-    slow.delayMs = 300;
+    slow.delayMs = 1000;
     server.SetRoute("/slow", slow);
     server.Serve("/b", "b");
     server.Serve("/c", "c");

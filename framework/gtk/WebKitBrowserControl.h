@@ -1,0 +1,107 @@
+#pragma once
+// The web view of the GTK back end: a WebKitWebView (WebKitGTK 4.1) inside a
+// widget of its own that the host window places. See framework/BrowserControl.h
+// for what pages can make reach the client.
+//
+// Engine facts the adapter is built around:
+//   - decide-policy does not say which frame navigates. Navigation decisions
+//     are held for one round trip to the page's process; the script put into
+//     every document (kPageScript) marks frame navigations on that road, and a
+//     navigation found marked is reported as a frame's. Server redirects count
+//     as the page's own while the page itself has a load in progress.
+//   - Links with a target reach decide-policy as a new-window action and then
+//     the create signal; window.open reaches create only, and with an address
+//     that is no URL it throws, so the document script forwards that text.
+//   - Unknown about: addresses (the game window's close sentinel) cannot be
+//     loaded; the view shows an empty document under that address instead.
+//   - "about:blank" before any real page needs no engine: the WebKitWebView
+//     (and its web process) is made at the first other address, related to an
+//     existing view so that both share one web process.
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <webkit2/webkit2.h>
+
+#include "framework/BrowserControl.h"
+
+namespace orv {
+
+class CWebKitBrowserControl : public CBrowserControl {
+public:
+    CWebKitBrowserControl(IBrowserEvents& events, const BrowserOptions& options);
+    ~CWebKitBrowserControl() override;
+    CWebKitBrowserControl(const CWebKitBrowserControl&) = delete;
+    CWebKitBrowserControl& operator=(const CWebKitBrowserControl&) = delete;
+
+    void Navigate(const CString& url, bool silent) override;
+    void Refresh() override;
+    CString GetLocationURL() const override;
+    bool GetSilent() const override { return m_silent; }
+    void ClearSiteCache(const CString& filter, std::function<void()> done) override;
+    void* GetNativeWidget() override { return m_box; }
+
+    // The engine's view; null until the first navigation that needs it.
+    WebKitWebView* GetWebView() const { return m_view; }
+    // Pop-up windows the views opened themselves, open right now.
+    static int OpenPopups();
+
+private:
+    struct Mark {
+        std::string url;
+        bool anyQuery;
+        gint64 time;
+    };
+    struct Held;
+    struct Ticket;
+
+    void EnsureView();
+    void ApplyHostPolicy();
+    void StartSyntheticLoad(const CString& url);
+    void RunSyntheticLoad(const CString& url, unsigned generation);
+    void HoldNavigation(WebKitPolicyDecision* decision, const std::string& url);
+    void ReleaseHeld(unsigned id);
+    void DecideNavigation(WebKitPolicyDecision* decision, const std::string& url, bool mainFrame);
+    bool ConsumeMark(const std::string& url);
+    bool AskNewWindow(const std::string& url);
+
+    static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+    static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+    static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer);
+    static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
+    static void OnTitle(GObject*, GParamSpec*, gpointer);
+    static void OnUri(GObject*, GParamSpec*, gpointer);
+    static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
+    static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer);
+    static void OnFrameNote(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer);
+    static gboolean OnExternalCall(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
+    static gboolean OnDrawBlank(GtkWidget*, cairo_t*, gpointer);
+
+    IBrowserEvents& m_events;
+    IDocHostUIHandler* m_uiHandler { nullptr };
+    IDocHostShowUI* m_showUI { nullptr };
+    IInternetSecurityManager* m_security { nullptr };
+    IDispatch* m_external { nullptr };
+    std::vector<CString> m_externalMethods;
+
+    // Cleared when the control goes; callbacks still queued in the engine check it.
+    std::shared_ptr<CWebKitBrowserControl*> m_alive;
+    GCancellable* m_cancellable { nullptr };
+    GtkWidget* m_box { nullptr };
+    WebKitUserContentManager* m_content { nullptr };
+    WebKitSettings* m_settings { nullptr };
+    WebKitWebView* m_view { nullptr };
+
+    CString m_location;
+    bool m_silent { false };
+    bool m_provisional { false };
+    bool m_committed { false };
+    unsigned m_generation { 0 };
+    unsigned m_nextHeld { 1 };
+    std::vector<Held*> m_held;
+    std::deque<Mark> m_marks;
+    std::string m_askedNewWindow;
+};
+
+} // namespace orv
