@@ -5,16 +5,11 @@
 #include <string>
 
 #include "framework/CairoFwd.h"
+#include "framework/Platform.h"
 #include "framework/Types.h"
 
-// The pixels of a bitmap for presenting or inspecting: rows of `stride`
-// bytes, 4 bytes a pixel in the order blue, green, red, alpha.
-struct BitmapPixels {
-    const unsigned char* data = nullptr;
-    int width = 0;
-    int height = 0;
-    int stride = 0;
-};
+// The pixels of a bitmap, ready for CWnd::PresentPixels.
+using BitmapPixels = orv::PixelView;
 
 class CDC;
 

@@ -22,7 +22,10 @@ CBitmap* CDC::SelectObject(CBitmap* pBitmap)
     if (m_cr) cairo_destroy(m_cr);
     m_cr = nullptr;
     m_bitmap = pBitmap;
-    if (pBitmap && !pBitmap->IsNull()) m_cr = cairo_create(pBitmap->GetSurface());
+    if (pBitmap && !pBitmap->IsNull()) {
+        m_cr = cairo_create(pBitmap->GetSurface());
+        cairo_translate(m_cr, m_origin.x, m_origin.y);
+    }
     return previous;
 }
 
@@ -37,6 +40,18 @@ void CDC::DeleteDC()
     if (m_cr) cairo_destroy(m_cr);
     m_cr = nullptr;
     m_bitmap = nullptr;
+    m_origin = {};
+}
+
+POINT CDC::SetViewportOrg(int x, int y)
+{
+    const POINT previous = m_origin;
+    m_origin = {x, y};
+    if (m_cr) {
+        cairo_identity_matrix(m_cr);
+        cairo_translate(m_cr, x, y);
+    }
+    return previous;
 }
 
 void CDC::FillSolidRect(const RECT& rect, COLORREF color)
@@ -63,7 +78,8 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* pSrcDC, int xSrc, int
     cairo_surface_flush(source);
     cairo_save(m_cr);
     cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(m_cr, source, x - xSrc, y - ySrc);
+    // The source's own origin moves what is read from it.
+    cairo_set_source_surface(m_cr, source, x - xSrc - pSrcDC->m_origin.x, y - ySrc - pSrcDC->m_origin.y);
     cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_NEAREST);
     cairo_rectangle(m_cr, x, y, width, height);
     cairo_fill(m_cr);

@@ -24,7 +24,7 @@ public:
     CBitmap* GetCurrentBitmap() const { return m_bitmap; }
 
     // Back-end use: draw through an existing cairo context (its reference is
-    // taken) instead of a selected bitmap.
+    // taken) instead of a selected bitmap. Its matrix counts as the identity.
     void Attach(cairo_t* cr);
     void DeleteDC();
 
@@ -37,6 +37,10 @@ public:
     // Copies pixels (alpha included) from the source DC's target.
     BOOL BitBlt(int x, int y, int width, int height, CDC* pSrcDC, int xSrc, int ySrc, DWORD rop = SRCCOPY);
 
+    // Moves where (0, 0) of the drawing lands on the target; returns the
+    // previous origin. Lets a window's picture be composed into a larger one.
+    POINT SetViewportOrg(int x, int y);
+
     // Extent of a line of text in the DC's own font (the default GUI font),
     // not the font of any skin caption.
     SIZE GetTextExtent(const CString& text) const;
@@ -46,6 +50,7 @@ public:
 private:
     cairo_t* m_cr { nullptr };
     CBitmap* m_bitmap { nullptr };
+    POINT m_origin {};
 };
 
 // The default GUI font every DC measures text in.

@@ -168,3 +168,26 @@ TEST(Drawing, UndecodableBytesLeaveANullImage)
     EXPECT_TRUE(image.IsNull());
     EXPECT_EQ(image.GetBPP(), 0);
 }
+
+TEST(Drawing, ViewportOriginMovesEveryDrawing)
+{
+    CImage image;
+    ASSERT_EQ(image.Load(testpng::Solid(2, 2, {9, 8, 7, 255})), S_OK);
+    CMemDC dc(20, 20);
+    EXPECT_EQ(dc.SetViewportOrg(10, 5), (POINT {0, 0}));
+    dc.FillSolidRect(0, 0, 1, 1, RGB(1, 2, 3));
+    image.Draw(dc, 2, 2);
+    EXPECT_EQ(dc.GetPixel(10, 5), Argb(255, 1, 2, 3));
+    EXPECT_EQ(dc.GetPixel(0, 0), 0u);
+    EXPECT_EQ(dc.GetPixel(12, 7), Argb(255, 7, 8, 9));
+    EXPECT_EQ(dc.GetPixel(2, 2), 0u);
+
+    // Copying out of it reads through its origin too: (0, 0) is the filled pixel.
+    CMemDC copy(4, 4);
+    copy.BitBlt(0, 0, 4, 4, &dc, 0, 0);
+    EXPECT_EQ(copy.GetPixel(0, 0), Argb(255, 1, 2, 3));
+    EXPECT_EQ(copy.GetPixel(2, 2), Argb(255, 7, 8, 9));
+    EXPECT_EQ(dc.SetViewportOrg(0, 0), (POINT {10, 5}));
+    dc.FillSolidRect(0, 0, 1, 1, RGB(4, 5, 6));
+    EXPECT_EQ(dc.GetPixel(0, 0), Argb(255, 4, 5, 6));
+}
