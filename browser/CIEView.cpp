@@ -20,6 +20,204 @@ bool BeginsWith(const CString& text, const CString& part)
 
 } // namespace
 
+CIEView::CIEView()
+    : m_dwHostFlags(DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO | DOCHOSTUIFLAG_THEME)
+{
+}
+
+CIEView::~CIEView()
+{
+    // A view destroyed without its window going first still lets go of the browser first.
+    SetNativeChild(nullptr);
+    m_pBrowser.reset();
+    m_pSite.reset();
+}
+
+BOOL CIEView::PreCreateWindow(CREATESTRUCT& cs)
+{
+    cs.style |= WS_CLIPSIBLINGS;
+    return CWnd::PreCreateWindow(cs);
+}
+
+std::unique_ptr<CDocHostSite> CIEView::CreateControlSite()
+{
+    return std::make_unique<CDocHostSite>(this);
+}
+
+int CIEView::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
+    m_pSite = CreateControlSite();
+    orv::BrowserOptions options;
+    options.host = m_pSite.get();
+    m_pBrowser = orv::CreateBrowserControl(m_events, options);
+    // The browser's widget covers the view's whole client area.
+    if (m_pBrowser) SetNativeChild(m_pBrowser->CreateNativeChild());
+    return 0;
+}
+
+void CIEView::OnDestroy()
+{
+    SetNativeChild(nullptr);
+    m_pBrowser.reset();
+    m_pSite.reset();
+    CWnd::OnDestroy();
+}
+
+void CIEView::Navigate(const CString& address)
+{
+    if (m_pBrowser) m_pBrowser->Navigate(address, true);
+}
+
+void CIEView::Refresh()
+{
+    if (m_pBrowser) m_pBrowser->Refresh();
+}
+
+CString CIEView::GetLocationURL() const
+{
+    return m_pBrowser ? m_pBrowser->GetLocationURL() : CString();
+}
+
+void CIEView::ClearSiteCache(const CString& filter, std::function<void()> done)
+{
+    if (m_pBrowser)
+        m_pBrowser->ClearSiteCache(filter, std::move(done));
+    else if (done)
+        done();
+}
+
+HRESULT CIEView::OnGetHostInfo(DOCHOSTUIINFO* pInfo)
+{
+    if (!pInfo) return E_POINTER;
+    pInfo->cbSize = DOCHOSTUIINFO_SIZE;
+    pInfo->dwFlags = m_dwHostFlags;
+    pInfo->dwDoubleClick = DOCHOSTUIDBLCLK_DEFAULT;
+    return S_OK;
+}
+
+HRESULT CIEView::OnGetExternal(IDispatch** ppDispatch)
+{
+    if (!ppDispatch) return E_POINTER;
+    *ppDispatch = this;
+    return S_OK;
+}
+
+BOOL CIEView::IsInGameWindow() const
+{
+    IMainFrameLink* frame = orv::GetIEViewLinks().mainFrame;
+    CWnd* parent = GetParent();
+    if (!frame || !parent) return FALSE;
+    HWND game = frame->GetGameWindowHwnd();
+    if (!game) game = frame->GetClosingGameWindowHwnd();
+    return game && parent->GetSafeHwnd() == game;
+}
+
+HWND CIEView::GameWindowForMessages() const
+{
+    IMainFrameLink* frame = orv::GetIEViewLinks().mainFrame;
+    if (!frame) return nullptr;
+    HWND game = frame->GetGameWindowHwnd();
+    return game ? game : frame->GetClosingGameWindowHwnd();
+}
+
+CIEView::PageContext CIEView::CurrentContext() const
+{
+    const orv::IEViewLinks& links = orv::GetIEViewLinks();
+    PageContext context;
+    if (links.config) {
+        context.gameCheck = links.config->GetGameCheck();
+        context.loginCheck = links.config->GetLoginCheck();
+    }
+    context.hasLoginWindow = links.mainFrame && links.mainFrame->GetLoginWindow();
+    context.inGameWindow = IsInGameWindow();
+    return context;
+}
+
+void CIEView::BeforeNavigate2(const CString& url, bool mainFrame, bool& cancel)
+{
+    // Without the main frame there is no client to act for: a plain browser.
+    IMainFrameLink* frame = orv::GetIEViewLinks().mainFrame;
+    if (!frame || !mainFrame) return;
+    const PageDecision decision = DecideBeforeNavigate(url, mainFrame, CurrentContext());
+    switch (decision.action) {
+    case PageAction::MinimizeLogin:
+        frame->GetLoginWindow()->ShowSkinWindow(FALSE);
+        break;
+    case PageAction::ExitGame:
+        frame->GetLoginWindow()->ConfirmExit();
+        break;
+    case PageAction::OpenGame:
+        frame->OpenGameWindow(decision.address);
+        break;
+    case PageAction::ShowChooseImage:
+        frame->GetLoginWindow()->ShowChooseImage();
+        break;
+    case PageAction::None:
+        break;
+    }
+    cancel = decision.cancel;
+}
+
+void CIEView::OnNewWindow3(const CString& url, bool& cancel)
+{
+    IMainFrameLink* frame = orv::GetIEViewLinks().mainFrame;
+    if (!frame) return;
+    const PageDecision decision = DecideNewWindow(url, CurrentContext());
+    if (decision.action == PageAction::OpenGame) frame->OpenGameWindow(decision.address);
+    if (decision.cancel) cancel = true;
+}
+
+void CIEView::OnNavigateComplete2(const CString&)
+{
+    // The page's own address decides, whichever frame the event is for.
+    IMainFrameLink* frame = orv::GetIEViewLinks().mainFrame;
+    if (frame && IsSentinelLocation(GetLocationURL()) && IsInGameWindow()) frame->OnGameClosed();
+}
+
+void CIEView::DocumentComplete(const CString& url)
+{
+    // Posted: the frame deletes this view's window only after the engine's event has returned.
+    IMainFrameLink* frame = orv::GetIEViewLinks().mainFrame;
+    if (frame && IsSentinelDocument(url) && IsInGameWindow()) ::PostMessage(frame->GetFrameHwnd(), WM_GAME_CLOSED, 0, 0);
+}
+
+void CIEView::OnTitleChange(const CString& title)
+{
+    if (CWnd* parent = GetParent()) ::SendMessage(parent->GetSafeHwnd(), WM_TITLE_CHANGED, 0, reinterpret_cast<LPARAM>(title.c_str()));
+}
+
+void CIEView::OnInvokeClient(const CString&, const orv::ExternalValue&)
+{
+}
+
+std::vector<CString> CIEView::GetMemberNames() const
+{
+    return { L"Invoke_Client", L"getNewMsg", L"getGsName" };
+}
+
+orv::ExternalValue CIEView::Invoke(const CString& member, const std::vector<orv::ExternalValue>& args)
+{
+    using Kind = orv::ExternalValue::Kind;
+    // A parameter the page left out, or passed as something that is no text, makes the call fail.
+    auto text = [&](std::size_t i) { return i < args.size() ? args[i].AsText() : std::nullopt; };
+    if (member == L"Invoke_Client") {
+        const auto command = text(0);
+        const bool callback = args.size() > 1 && (args[1].kind == Kind::Function || args[1].kind == Kind::Object);
+        if (command && callback) OnInvokeClient(*command, args[1]);
+    } else if (member == L"getNewMsg") {
+        // Its text parameter means nothing to the client.
+        if (HWND game = GameWindowForMessages()) ::SendMessage(game, WM_NEW_MSG, 0, 0);
+    } else if (member == L"getGsName") {
+        const auto name = text(0);
+        HWND game = GameWindowForMessages();
+        if (name && game) ::SendMessage(game, WM_GS_NAME, 0, reinterpret_cast<LPARAM>(name->c_str()));
+    }
+    return orv::ExternalValue::Undefined();
+}
+
+// --- The page-command decisions ---
+
 bool CIEView::IsWebAddress(const CString& url)
 {
     // The engine skips leading blanks and control characters of an address.

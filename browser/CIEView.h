@@ -1,13 +1,47 @@
 #pragma once
-// The web view of both windows and the page commands it recognises.
-#include "framework/Types.h"
+// The web view of both windows, and the point where pages talk to the client:
+// it turns some top-level navigations and new-window requests into client
+// actions (the app:// commands, the game address), drives the close sequence
+// of the game window (the sentinel "about:blank3"), and gives pages a
+// window.external with "Invoke_Client", "getNewMsg" and "getGsName".
+// It reaches the main frame, the login window and the configuration through
+// the process-wide links (browser/IEViewLinks.h).
+#include <memory>
 
-class CIEView {
+#include "browser/CDocHostSite.h"
+#include "browser/IEViewLinks.h"
+#include "framework/BrowserControl.h"
+#include "framework/CWnd.h"
+#include "framework/HtmlViewUI.h"
+
+class CIEView : public CWnd, public CHtmlViewUI, public IDispatch {
 public:
     // The close sentinel the game window loads when it closes.
     static constexpr const wchar_t* kCloseSentinel = L"about:blank3";
+    // The view's control id inside its host.
+    static constexpr UINT kViewId = 131;
 
-    // What the view does about one navigation or new-window request.
+    CIEView();
+    ~CIEView() override;
+
+    // Starts loading an address; the engine raises no dialog boxes of its own.
+    void Navigate(const CString& address);
+    // The browser's own reload of its current page.
+    void Refresh();
+    // The page's current address.
+    CString GetLocationURL() const;
+    // Removes the engine's cache of the site the filter names, then calls done
+    // (at once when there is no browser).
+    void ClearSiteCache(const CString& filter, std::function<void()> done);
+    // True for the view of the current game window, or of the closing one
+    // while no game window is current; always false for the login window's view.
+    BOOL IsInGameWindow() const;
+    orv::CBrowserControl* GetBrowser() const { return m_pBrowser.get(); }
+
+    // DOCHOSTUIFLAG_* the view reports to the engine.
+    const DWORD m_dwHostFlags;
+
+    // --- The page-command decisions (pure) ---
     enum class PageAction {
         None,            // nothing of the client's
         MinimizeLogin,   // the login window's ShowSkinWindow(FALSE)
@@ -28,7 +62,6 @@ public:
         bool hasLoginWindow { false };
         bool inGameWindow { false };
     };
-
     static PageDecision DecideBeforeNavigate(const CString& url, bool mainFrame, const PageContext& context);
     static PageDecision DecideNewWindow(const CString& url, const PageContext& context);
     // The close sentinel as navigate-complete sees it (the page's address,
@@ -37,4 +70,55 @@ public:
     static bool IsSentinelDocument(const CString& eventUrl);
     // The game window only ever loads http and https addresses.
     static bool IsWebAddress(const CString& url);
+
+    // --- window.external ---
+    std::vector<CString> GetMemberNames() const override;
+    orv::ExternalValue Invoke(const CString& member, const std::vector<orv::ExternalValue>& args) override;
+
+protected:
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
+    void OnDestroy() override;
+
+    // The host policy object of the browser control.
+    virtual std::unique_ptr<CDocHostSite> CreateControlSite();
+
+    // The engine's questions the view answers differently from a plain view.
+    HRESULT OnGetHostInfo(DOCHOSTUIINFO* pInfo) override;
+    HRESULT OnGetExternal(IDispatch** ppDispatch) override;
+
+    // Browser events.
+    virtual void BeforeNavigate2(const CString& url, bool mainFrame, bool& cancel);
+    virtual void OnNewWindow3(const CString& url, bool& cancel);
+    virtual void OnNavigateComplete2(const CString& url);
+    virtual void DocumentComplete(const CString& url);
+    virtual void OnTitleChange(const CString& title);
+    // "Invoke_Client" with a command and a callback object; nothing here.
+    virtual void OnInvokeClient(const CString& command, const orv::ExternalValue& callback);
+
+private:
+    // The browser's event sink.
+    class CEvents : public orv::IBrowserEvents {
+    public:
+        explicit CEvents(CIEView& view) : m_view(view) {}
+        void OnBeforeNavigate(const CString& url, bool mainFrame, bool& cancel) override
+        {
+            m_view.BeforeNavigate2(url, mainFrame, cancel);
+        }
+        void OnNewWindow(const CString& url, bool& cancel) override { m_view.OnNewWindow3(url, cancel); }
+        void OnNavigateComplete(const CString& url) override { m_view.OnNavigateComplete2(url); }
+        void OnDocumentComplete(const CString& url) override { m_view.DocumentComplete(url); }
+        void OnTitleChange(const CString& title) override { m_view.OnTitleChange(title); }
+
+    private:
+        CIEView& m_view;
+    };
+
+    PageContext CurrentContext() const;
+    // The window the page's messages go to: the current game window, else the closing one.
+    HWND GameWindowForMessages() const;
+
+    CEvents m_events { *this };
+    std::unique_ptr<CDocHostSite> m_pSite;
+    std::unique_ptr<orv::CBrowserControl> m_pBrowser;
 };

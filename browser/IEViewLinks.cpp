@@ -1,5 +1,7 @@
 #include "browser/IEViewLinks.h"
 
+namespace orv {
+
 namespace {
 IEViewLinks g_links;
 } // namespace
@@ -13,3 +15,5 @@ const IEViewLinks& GetIEViewLinks()
 {
     return g_links;
 }
+
+} // namespace orv

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "framework/DocHost.h"
+#include "framework/Platform.h"
 #include "framework/Types.h"
 
 namespace orv {
@@ -87,13 +88,17 @@ public:
     // CacheFilterNamesSite), then calls done on the user-interface thread. An
     // empty filter removes nothing. done may be empty.
     virtual void ClearSiteCache(const CString& filter, std::function<void()> done) = 0;
-    // The back end's widget for the host window to place (a GtkWidget* in the
-    // GTK back end; null in the headless one). It exists from creation on; the
-    // engine's page inside it is made at the first navigation that needs one.
+    // The back end's widget (a GtkWidget* in the GTK back end; null in the
+    // headless one). It exists from creation on; the engine's page inside it
+    // is made at the first navigation that needs one.
     virtual void* GetNativeWidget() = 0;
+    // What keeps that widget at its window's place (CWnd::SetNativeChild).
+    // It may outlive the control; it then places nothing.
+    virtual std::unique_ptr<INativeChild> CreateNativeChild() = 0;
 };
 
-// Made by the back end linked into the program. events must outlive the control.
+// Made by the back end linked into the program (IPlatform::CreateBrowserControl).
+// events must outlive the control.
 std::unique_ptr<CBrowserControl> CreateBrowserControl(IBrowserEvents& events, const BrowserOptions& options);
 
 // Whether a cache filter names a site of the engine's data manager (its name is

@@ -4,7 +4,7 @@
 // Everything a desktop gives us is reached through the few interfaces below:
 // a native top-level window (commands go down, events come up through its
 // delegate), a native widget placed inside a top-level (the web view), and the
-// platform itself (clock, timers, event loop, work area, dialogs).
+// platform itself (clock, timers, event loop, work area, dialogs, web views).
 // framework/sim/ and framework/gtk/ each implement them; an executable links
 // exactly one back end, which defines CreatePlatform().
 //
@@ -24,6 +24,10 @@
 #include "framework/Types.h"
 
 namespace orv {
+
+class CBrowserControl;
+class IBrowserEvents;
+struct BrowserOptions;
 
 // Premultiplied 32-bit pixels, blue-green-red-alpha in memory (a cairo
 // ARGB32 image on a little-endian machine). Rows are `stride` bytes apart.
@@ -166,6 +170,10 @@ public:
     // runs on the UI thread.
     virtual bool RegisterHotKey(int id, UINT modifiers, UINT vk, std::function<void()> pressed) = 0;
     virtual void UnregisterHotKey(int id) = 0;
+    // A web view (framework/BrowserControl.h); its widget goes into a window
+    // through CBrowserControl::CreateNativeChild.
+    virtual std::unique_ptr<CBrowserControl> CreateBrowserControl(IBrowserEvents& events,
+                                                                  const BrowserOptions& options) = 0;
 };
 
 // Defined by the back end the executable links.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/Text.h"
+#include "framework/gtk/NativeLayer.h"
 
 namespace orv {
 
@@ -334,11 +335,6 @@ struct CWebKitBrowserControl::Ticket {
     CString url;
 };
 
-std::unique_ptr<CBrowserControl> CreateBrowserControl(IBrowserEvents& events, const BrowserOptions& options)
-{
-    return std::make_unique<CWebKitBrowserControl>(events, options);
-}
-
 int CWebKitBrowserControl::OpenPopups()
 {
     return g_openPopups;
@@ -410,6 +406,11 @@ CWebKitBrowserControl::~CWebKitBrowserControl()
     g_object_unref(m_content);
     g_object_unref(m_settings);
     g_object_unref(m_cancellable);
+}
+
+std::unique_ptr<INativeChild> CWebKitBrowserControl::CreateNativeChild()
+{
+    return CreateGtkNativeChild(m_box);
 }
 
 void CWebKitBrowserControl::ApplyHostPolicy()

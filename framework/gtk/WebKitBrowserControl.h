@@ -41,6 +41,7 @@ public:
     bool GetSilent() const override { return m_silent; }
     void ClearSiteCache(const CString& filter, std::function<void()> done) override;
     void* GetNativeWidget() override { return m_box; }
+    std::unique_ptr<INativeChild> CreateNativeChild() override;
 
     // The engine's view; null until the first navigation that needs it.
     WebKitWebView* GetWebView() const { return m_view; }

@@ -9,6 +9,7 @@
 #include "framework/MessageBox.h"
 #include "framework/MessageQueue.h"
 #include "framework/sim/CSimNativeWindow.h"
+#include "framework/sim/SimBrowserControl.h"
 
 namespace orv {
 
@@ -152,6 +153,11 @@ void CSimPlatform::Remove(CSimNativeWindow* w)
     if (m_active == w) m_active = nullptr;
     if (m_underPointer == w) m_underPointer = nullptr;
     if (m_grab == w) m_grab = nullptr;
+}
+
+std::unique_ptr<CBrowserControl> CSimPlatform::CreateBrowserControl(IBrowserEvents& events, const BrowserOptions& options)
+{
+    return std::make_unique<CSimBrowserControl>(events, options);
 }
 
 void CSimPlatform::ToTop(CSimNativeWindow* w)

@@ -37,6 +37,8 @@ public:
     int RunDialog(const DialogTemplate& dialog, INativeWindow* owner) override;
     bool RegisterHotKey(int id, UINT modifiers, UINT vk, std::function<void()> pressed) override;
     void UnregisterHotKey(int id) override;
+    std::unique_ptr<CBrowserControl> CreateBrowserControl(IBrowserEvents& events,
+                                                          const BrowserOptions& options) override;
 
     // Clock.
     void RunPending();

@@ -27,11 +27,6 @@ bool IsAboutAddress(const CString& url)
 
 } // namespace
 
-std::unique_ptr<CBrowserControl> CreateBrowserControl(IBrowserEvents& events, const BrowserOptions& options)
-{
-    return std::make_unique<CSimBrowserControl>(events, options);
-}
-
 CSimBrowserControl::CSimBrowserControl(IBrowserEvents& events, const BrowserOptions& options)
     : m_events(events)
     , m_host(options.host)
@@ -62,6 +57,22 @@ std::vector<CSimBrowserControl*> CSimBrowserControl::Instances()
 CSimBrowserControl* CSimBrowserControl::From(CBrowserControl* control)
 {
     return dynamic_cast<CSimBrowserControl*>(control);
+}
+
+std::unique_ptr<INativeChild> CSimBrowserControl::CreateNativeChild()
+{
+    class Child : public INativeChild {
+    public:
+        explicit Child(std::shared_ptr<Placement> placement) : m_placement(std::move(placement)) {}
+        void Place(INativeWindow* topLevel, const RECT& rect, bool visible) override
+        {
+            *m_placement = { topLevel, rect, visible, m_placement->places + 1 };
+        }
+
+    private:
+        std::shared_ptr<Placement> m_placement;
+    };
+    return std::make_unique<Child>(m_placement);
 }
 
 int CSimBrowserControl::OpenPopups()

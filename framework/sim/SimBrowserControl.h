@@ -6,6 +6,7 @@
 // windows, the pop-up limit, the engine made at the first real navigation).
 #include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "framework/BrowserControl.h"
@@ -25,6 +26,7 @@ public:
     bool GetSilent() const override { return m_silent; }
     void ClearSiteCache(const CString& filter, std::function<void()> done) override;
     void* GetNativeWidget() override { return nullptr; }
+    std::unique_ptr<INativeChild> CreateNativeChild() override;
 
     // The live headless views, oldest first; null when control is another kind.
     static std::vector<CSimBrowserControl*> Instances();
@@ -76,6 +78,14 @@ public:
     bool ScrollBarsHidden() const { return m_scrollBarsHidden; }
     bool ScriptsEnabled() const { return m_scriptsEnabled; }
     bool Loading() const { return m_loading; }
+    // Where the host window last placed the page.
+    struct Placement {
+        INativeWindow* topLevel { nullptr };
+        RECT rect;
+        bool visible { false };
+        int places { 0 };
+    };
+    const Placement& GetPlacement() const { return *m_placement; }
 
 private:
     struct Step {
@@ -108,6 +118,7 @@ private:
     std::vector<CString> m_requested;
     std::vector<CString> m_history;
     std::vector<CString> m_cachedSites;
+    std::shared_ptr<Placement> m_placement { std::make_shared<Placement>() };
     int m_refreshCount { 0 };
     int m_popupsOpened { 0 };
 };
