@@ -191,7 +191,7 @@ void CSkinWnd::OnSkinCommand(UINT nID)
     CSkinButton* button = FindSkinButtonById(m_buttons, int(nID));
     if (!button) return;
     // A copy: the handler may change or delete the button.
-    const SkinButtonDesc desc = button->m_desc;
+    const SkinButtonDesc desc = button->GetDesc();
     OnSkinButton(desc);
 }
 

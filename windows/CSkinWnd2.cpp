@@ -230,7 +230,7 @@ void CSkinWnd2::OnSkinCommand(UINT nID)
 {
     CSkinButton* button = FindSkinButtonById(m_buttons, int(nID));
     if (!button) return;
-    const SkinButtonDesc desc = button->m_desc;
+    const SkinButtonDesc desc = button->GetDesc();
     OnSkinButton(desc);
 }
 

@@ -11,7 +11,7 @@
 CSkinButton* FindSkinButton(const SkinButtonList& buttons, const CString& name)
 {
     for (const auto& button : buttons)
-        if (orv::EqualsNoCase(button->m_desc.name, name)) return button.get();
+        if (orv::EqualsNoCase(button->GetDesc().name, name)) return button.get();
     return nullptr;
 }
 

@@ -134,7 +134,7 @@ TEST_F(CSkinWndTest, ButtonsTakeClassWideIdentifiersInDocumentOrder)
     const std::vector<CString> names = {L"min", L"close", L"home", L"pay", L"kf", L"bbs"};
     ASSERT_EQ(login.m_buttons.size(), names.size());
     for (size_t i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(login.m_buttons[i]->m_desc.name, names[i]);
+        EXPECT_EQ(login.m_buttons[i]->GetDesc().name, names[i]);
         EXPECT_EQ(login.m_buttons[i]->GetDlgCtrlID(), first + int(i));
     }
     // Another window continues the count; the counter is never reset.
