@@ -27,7 +27,8 @@ CIEView::CIEView()
 
 CIEView::~CIEView()
 {
-    // A view destroyed without its window going first still lets go of the browser first.
+    // While this is still a CIEView, so that OnDestroy lets go of the browser.
+    if (m_hWnd) DestroyWindow();
     SetNativeChild(nullptr);
     m_pBrowser.reset();
     m_pSite.reset();

@@ -1,38 +1,46 @@
-# Turns the build's documents and images into a table linked into the program:
+# Turns a build's documents and images into a table linked into a program:
 # type + id -> bytes, looked up with FindResource (framework/Resources.h).
+# Each program links exactly one such table.
 add_executable(orvessa_embed tools/embed_resources.cpp)
 
-configure_file(${ORVESSA_CONFIG_XML} ${CMAKE_BINARY_DIR}/generated/res/config.xml @ONLY)
+# orvessa_add_resources(NAME CONFIG <xml.in> SKIN <xml> IMAGES <dir> ICONS <dir>)
+function(orvessa_add_resources name)
+  cmake_parse_arguments(R "" "CONFIG;SKIN;IMAGES;ICONS" "" ${ARGN})
+  set(gen ${CMAKE_BINARY_DIR}/generated/${name})
+  configure_file(${R_CONFIG} ${gen}/config.xml @ONLY)
 
-set(_res_args "XML" "400" "${CMAKE_BINARY_DIR}/generated/res/config.xml"
-              "XML" "401" "${ORVESSA_SKIN_XML}")
-set(_res_deps ${CMAKE_BINARY_DIR}/generated/res/config.xml ${ORVESSA_SKIN_XML})
-file(GLOB _pngs CONFIGURE_DEPENDS ${ORVESSA_SKIN_IMAGES}/*.png)
-foreach(_png IN LISTS _pngs)
-  get_filename_component(_id ${_png} NAME_WE)
-  list(APPEND _res_args "PNG" "${_id}" "${_png}")
-  list(APPEND _res_deps ${_png})
-endforeach()
-# The application icon: resource ICON 128, one entry per size (id 128 is the largest).
-file(GLOB _icons CONFIGURE_DEPENDS ${ORVESSA_ICON_DIR}/*.png)
-foreach(_icon IN LISTS _icons)
-  get_filename_component(_size ${_icon} NAME_WE)
-  list(APPEND _res_args "ICON${_size}" "128" "${_icon}")
-  list(APPEND _res_deps ${_icon})
-endforeach()
+  set(args "XML" "400" "${gen}/config.xml" "XML" "401" "${R_SKIN}")
+  set(deps ${gen}/config.xml ${R_SKIN})
+  file(GLOB pngs CONFIGURE_DEPENDS ${R_IMAGES}/*.png)
+  foreach(png IN LISTS pngs)
+    get_filename_component(id ${png} NAME_WE)
+    list(APPEND args "PNG" "${id}" "${png}")
+    list(APPEND deps ${png})
+  endforeach()
+  # The application icon: resources ICON<size>, all with id 128.
+  file(GLOB icons CONFIGURE_DEPENDS ${R_ICONS}/*.png)
+  foreach(icon IN LISTS icons)
+    get_filename_component(size ${icon} NAME_WE)
+    list(APPEND args "ICON${size}" "128" "${icon}")
+    list(APPEND deps ${icon})
+  endforeach()
+  # Menus: resource MENU <id>, from res/menu/<id>.xml.
+  file(GLOB menus CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/menu/*.xml)
+  foreach(menu IN LISTS menus)
+    get_filename_component(id ${menu} NAME_WE)
+    list(APPEND args "MENU" "${id}" "${menu}")
+    list(APPEND deps ${menu})
+  endforeach()
 
-# Menus: resource MENU <id>, from res/menu/<id>.xml.
-file(GLOB _menus CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/menu/*.xml)
-foreach(_menu IN LISTS _menus)
-  get_filename_component(_id ${_menu} NAME_WE)
-  list(APPEND _res_args "MENU" "${_id}" "${_menu}")
-  list(APPEND _res_deps ${_menu})
-endforeach()
+  add_custom_command(OUTPUT ${gen}/EmbeddedResources.cpp
+    COMMAND orvessa_embed ${gen}/EmbeddedResources.cpp ${args}
+    DEPENDS orvessa_embed ${deps}
+    COMMENT "Embedding resources of ${name}")
+  # An object library: its table is linked in whole, wherever it stands on the line.
+  add_library(${name} OBJECT ${gen}/EmbeddedResources.cpp)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+endfunction()
 
-set(_res_cpp ${CMAKE_BINARY_DIR}/generated/EmbeddedResources.cpp)
-add_custom_command(OUTPUT ${_res_cpp}
-  COMMAND orvessa_embed ${_res_cpp} ${_res_args}
-  DEPENDS orvessa_embed ${_res_deps}
-  COMMENT "Embedding resources")
-add_library(orvessa_resources STATIC ${_res_cpp})
-target_include_directories(orvessa_resources PRIVATE ${CMAKE_SOURCE_DIR})
+# The build's own: the game's configuration, skin, images and icon.
+orvessa_add_resources(orvessa_resources
+  CONFIG ${ORVESSA_CONFIG_XML} SKIN ${ORVESSA_SKIN_XML} IMAGES ${ORVESSA_SKIN_IMAGES} ICONS ${ORVESSA_ICON_DIR})

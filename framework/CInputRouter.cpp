@@ -109,7 +109,12 @@ void CInputRouter::OnMouse(CWnd* topLevel, UINT message, POINT client, UINT keyF
     POINT pt = m_screen;
     target->ScreenToClient(&pt);
     MSG msg{targetHwnd, msgId, WPARAM(keyFlags), MAKELPARAM(pt.x, pt.y)};
+    if (press) {
+        m_dispatchingPress = true;
+        m_loopInPress = false;
+    }
     DispatchWithPreTranslate(msg);
+    if (press) m_dispatchingPress = false;
 
     if (message == WM_LBUTTONUP || message == WM_RBUTTONUP) m_implicit = nullptr;
     if (CWnd* top = Live(topHwnd)) ApplyCursor(top);
@@ -238,10 +243,13 @@ void CInputRouter::ApplyCursor(CWnd* topLevel)
     topLevel->m_native->SetCursor(CursorShapeOf(cursor));
 }
 
-void CInputRouter::BeginSystemLoop(CWnd*)
+bool CInputRouter::BeginSystemLoop(CWnd*)
 {
+    if (m_dispatchingPress && m_loopInPress) return false;
+    if (m_dispatchingPress) m_loopInPress = true;
     // The press that began the loop still counts as the first of a double click.
     m_implicit = nullptr;
+    return true;
 }
 
 void CInputRouter::WindowGone(HWND hwnd)
@@ -273,6 +281,7 @@ void CInputRouter::Reset()
         if (t.second.hoverTimer) CUiThread::Instance().CancelOneShot(t.second.hoverTimer);
     m_tracking.clear();
     m_under = m_capture = m_implicit = m_lastPress = nullptr;
+    m_dispatchingPress = m_loopInPress = false;
     m_screen = {};
     m_cursor = nullptr;
     m_applied.clear();

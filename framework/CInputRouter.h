@@ -36,7 +36,10 @@ public:
     HWND WindowUnderPointer() const { return m_under; }
 
     // The system takes the pointer (move / size loop): no implicit capture.
-    void BeginSystemLoop(CWnd* topLevel);
+    // False when a loop already began for the press being handled: the
+    // desktop's loop runs until the release, so a second request of the
+    // same press would come after it, with the button up, and do nothing.
+    bool BeginSystemLoop(CWnd* topLevel);
     void WindowGone(HWND hwnd);
 
     // Told when the pointer leaves a top-level (tooltips close then).
@@ -65,6 +68,8 @@ private:
     HWND m_implicit { nullptr };
     POINT m_screen;
     HWND m_lastPress { nullptr };   // target of the last left press
+    bool m_dispatchingPress { false };
+    bool m_loopInPress { false };
     HCURSOR m_cursor { nullptr };
     std::map<HWND, HCURSOR> m_applied;
     std::map<int, std::function<void(HWND)>> m_leaveListeners;

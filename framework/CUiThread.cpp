@@ -152,7 +152,10 @@ bool CUiThread::ProcessPending()
         if (CWnd* wnd = Lookup(h)) PaintWindow(wnd);
 
     bool more = !queue.Empty() || !m_dirty.empty();
-    if (m_quitRequested && queue.Empty()) Platform().QuitLoop();
+    if (m_quitRequested && queue.Empty()) {
+        m_quitRequested = false;
+        Platform().QuitLoop();
+    }
     return more;
 }
 

@@ -1,6 +1,7 @@
 #include "framework/CWinApp.h"
 
 #include "framework/CUiThread.h"
+#include "framework/MessageBox.h"
 #include "framework/Platform.h"
 #include "framework/Resources.h"
 #include "framework/Text.h"
@@ -81,6 +82,19 @@ HINSTANCE AfxGetInstanceHandle()
 }
 
 BOOL AfxOleInit() { return orv::BackEndReady(); }
+
+int AfxMessageBox(LPCWSTR lpszText, UINT nType, UINT)
+{
+    CString caption;
+    if (CWinApp* app = AfxGetApp()) caption = app->m_strAppName;
+    if (caption.empty()) {
+        orv::ResourceBytes name = orv::FindResource("STRING", 57344);
+        if (name.data) caption = orv::Utf8ToWide(std::string(reinterpret_cast<const char*>(name.data), name.size));
+    }
+    CWnd* owner = AfxGetMainWnd();
+    return MessageBoxW(owner && owner->IsWindowVisible() ? owner->m_hWnd : nullptr, lpszText ? lpszText : L"", caption,
+                       nType);
+}
 
 int AfxWinMain(int argc, char** argv)
 {

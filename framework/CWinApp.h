@@ -48,6 +48,9 @@ CWnd* AfxGetMainWnd();
 HINSTANCE AfxGetInstanceHandle();
 // The framework's entry: back end, InitInstance, Run, ExitInstance.
 int AfxWinMain(int argc, char** argv);
+// A message box captioned with the application's name (m_strAppName, else
+// string resource 57344).
+int AfxMessageBox(LPCWSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 // TRUE when the back end (windows and the web engine) came up.
 BOOL AfxOleInit();
 inline void AfxOleTerm(BOOL = TRUE) {}

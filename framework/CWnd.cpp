@@ -49,6 +49,8 @@ CWnd* CWnd::FromHandle(HWND hWnd) { return Live(hWnd); }
 
 BOOL CWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
 
+void CWnd::PreSubclassWindow() {}
+
 BOOL CWnd::Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
                   UINT nID, LPVOID pContext)
 {
@@ -133,6 +135,8 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowNa
     }
 
     HWND self = m_hWnd;
+    PreSubclassWindow();
+    if (!Live(self)) return FALSE;
     m_creating = true;
     m_sizedWhileCreating = false;
     LRESULT created = SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs));
@@ -288,10 +292,10 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         CWnd* top = GetTopLevelParent();
         switch (wParam & 0xFFF0) {
         case SC_MOVE:
-            if (top->m_native && !top->m_minimized) {
-                CInputRouter::Instance().BeginSystemLoop(top);
+            // A maximised window stays where it is, as the desktop keeps it.
+            if (top->m_native && !top->m_minimized && !top->m_maximized &&
+                CInputRouter::Instance().BeginSystemLoop(top))
                 top->m_native->BeginMoveLoop();
-            }
             return 0;
         case SC_SIZE: {
             int edge = int(wParam & 0x000F);
@@ -302,8 +306,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             MINMAXINFO mmi = top->QueryMinMaxInfo();
             top->m_native->SetGeometryHints({{mmi.ptMinTrackSize.x, mmi.ptMinTrackSize.y},
                                              {mmi.ptMaxTrackSize.x, mmi.ptMaxTrackSize.y}});
-            CInputRouter::Instance().BeginSystemLoop(top);
-            top->m_native->BeginResizeLoop(edge);
+            if (CInputRouter::Instance().BeginSystemLoop(top)) top->m_native->BeginResizeLoop(edge);
             return 0;
         }
         case SC_MINIMIZE: top->ShowWindow(SW_MINIMIZE); return 0;

@@ -28,7 +28,8 @@
 //  WM_CLOSE            DestroyWindow.
 //  WM_SYSCOMMAND       SC_MOVE (+ HTCAPTION, 0xF012): the system move loop;
 //                      SC_SIZE + WMSZ_* edge (0xF001..0xF008): the resize loop
-//                      within WM_GETMINMAXINFO's tracking sizes; SC_MINIMIZE,
+//                      within WM_GETMINMAXINFO's tracking sizes (neither loop
+//                      for a maximised or minimised window); SC_MINIMIZE,
 //                      SC_MAXIMIZE, SC_RESTORE: ShowWindow; SC_CLOSE: WM_CLOSE.
 //                      The loops run in the system: SendMessage returns at once.
 //  WM_GETMINMAXINFO    leaves the defaults: maximised size and position = the
@@ -129,6 +130,8 @@ public:
                         CWnd* pParentWnd, UINT nID, LPVOID pContext = nullptr);
     // Called before creation with what will be created; may change it.
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
+    // Called once the handle exists, before WM_CREATE (styles may be adjusted here).
+    virtual void PreSubclassWindow();
     // Destroys owned windows, then sends WM_DESTROY to this window and its
     // children, then WM_NCDESTROY; PostNcDestroy comes last.
     virtual BOOL DestroyWindow();

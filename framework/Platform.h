@@ -38,6 +38,7 @@ struct PixelView {
     int stride = 0;
 };
 
+// (Include X11 headers after this one: they define a macro of this name.)
 enum class CursorShape { Arrow, Hand, SizeWE, SizeNS, SizeNWSE, SizeNESW, IBeam, Wait };
 
 // One size of an icon: the PNG bytes of a square image.

@@ -116,6 +116,24 @@ TEST_F(CWinAppTest, MessageBoxesAnswerFromTheScriptOrTheirDefaultButton)
     EXPECT_EQ(boxes[3].answer, IDOK);
 }
 
+TEST_F(CWinAppTest, FrameworkMessageBoxesAreCaptionedWithTheApplicationName)
+{
+    orv::RegisterResource("STRING", 57344, std::string("Orvessa"));
+    {
+        CWinApp app;
+        EXPECT_EQ(AfxMessageBox(L"Khởi tạo tài nguyên thất bại.", MB_OK), IDOK);
+    }
+    {
+        CWinApp named(L"Named");
+        AfxMessageBox(L"x");
+    }
+    auto boxes = sim::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, L"Orvessa");
+    EXPECT_EQ(boxes[0].text, L"Khởi tạo tài nguyên thất bại.");
+    EXPECT_EQ(boxes[1].caption, L"Named");
+}
+
 TEST_F(CWinAppTest, ModalDialogsRunFromTheirTemplate)
 {
     CDialogEx missing(999);

@@ -304,10 +304,12 @@ TEST_F(FrameworkTest, SystemMoveAndResizeLoopsStartFromSysCommand)
     EXPECT_EQ(wnd.m_moves.back(), (POINT{150, 120}));
     EXPECT_EQ(wnd.m_sizes.back().second, (SIZE{300, 200}));
 
-    // A maximised window is not sized by the user.
+    // A maximised window is neither sized nor moved by the user.
     wnd.ShowWindow(SW_SHOWMAXIMIZED);
     wnd.SendMessage(WM_SYSCOMMAND, SC_SIZE + WMSZ_LEFT, 0);
+    wnd.SendMessage(WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
     EXPECT_EQ(sim::GetWindowState(wnd.m_hWnd).resizeLoops, 8);
+    EXPECT_EQ(sim::GetWindowState(wnd.m_hWnd).moveLoops, 1);
     wnd.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT_FALSE(wnd.IsZoomed());
     wnd.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);

@@ -203,6 +203,37 @@ TEST_F(ChildRoutingTest, APressOnTheOwnerStartsTheMoveLoopWhichTakesTheRelease)
     EXPECT_TRUE(f.button.m_mouse.empty() || f.button.m_mouse.back() == WM_MOUSEMOVE);
 }
 
+// Sizes from its top edge, then asks to be dragged by the same press, as the
+// game window does in its caption band.
+class CEdgeWindow : public CWnd {
+protected:
+    void OnLButtonDown(UINT flags, POINT p) override
+    {
+        if (p.y <= 2) SendMessage(WM_SYSCOMMAND, SC_SIZE + WMSZ_TOP, MAKELPARAM(p.x, p.y));
+        SendMessage(WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+        CWnd::OnLButtonDown(flags, p);
+    }
+};
+
+TEST_F(ChildRoutingTest, OnePressStartsOneSystemLoop)
+{
+    CEdgeWindow wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, nullptr, WS_POPUP, RECT{100, 100, 400, 300}, nullptr, 0));
+    wnd.ShowWindow(SW_SHOW);
+    sim::LButtonDown(wnd.m_hWnd, 150, 1);
+    sim::LButtonUp(wnd.m_hWnd, 150, 1);
+    auto s = sim::GetWindowState(wnd.m_hWnd);
+    EXPECT_EQ(s.resizeLoops, 1);
+    EXPECT_EQ(s.lastResizeEdge, int(WMSZ_TOP));
+    EXPECT_EQ(s.moveLoops, 0);
+    sim::LButtonDown(wnd.m_hWnd, 150, 100);
+    sim::LButtonUp(wnd.m_hWnd, 150, 100);
+    EXPECT_EQ(sim::GetWindowState(wnd.m_hWnd).moveLoops, 1);
+    // Outside a press (a keyboard command) the loop starts as well.
+    wnd.SendMessage(WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+    EXPECT_EQ(sim::GetWindowState(wnd.m_hWnd).moveLoops, 2);
+}
+
 TEST_F(ChildRoutingTest, BmClickNotifiesTheOwnerEvenWithoutArea)
 {
     Fixture f;

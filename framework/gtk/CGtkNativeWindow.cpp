@@ -1,0 +1,567 @@
+#include "framework/gtk/CGtkNativeWindow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "framework/Text.h"
+
+// A GtkFixed that asks for no size of its own: the window's size is the
+// framework's, whatever native children it holds.
+struct OrvFixed {
+    GtkFixed parent;
+};
+struct OrvFixedClass {
+    GtkFixedClass parent_class;
+};
+G_DEFINE_TYPE(OrvFixed, orv_fixed, GTK_TYPE_FIXED)
+
+static void orv_fixed_get_preferred_size(GtkWidget*, gint* minimum, gint* natural)
+{
+    *minimum = 0;
+    *natural = 0;
+}
+
+static void orv_fixed_class_init(OrvFixedClass* klass)
+{
+    GtkWidgetClass* widget = GTK_WIDGET_CLASS(klass);
+    widget->get_preferred_width = orv_fixed_get_preferred_size;
+    widget->get_preferred_height = orv_fixed_get_preferred_size;
+}
+
+static void orv_fixed_init(OrvFixed*) {}
+
+namespace orv::gtk {
+
+namespace {
+
+// A bounds report that differs from what we asked for is a stale one while
+// the request is this recent.
+constexpr gint64 kSettleUs = 400 * 1000;
+constexpr guint kSettleMs = 500;
+
+std::string Utf8(const std::wstring& text) { return WideToUtf8(text); }
+
+const char* CursorName(CursorShape shape)
+{
+    switch (shape) {
+    case CursorShape::Hand: return "pointer";
+    case CursorShape::SizeWE: return "ew-resize";
+    case CursorShape::SizeNS: return "ns-resize";
+    case CursorShape::SizeNWSE: return "nwse-resize";
+    case CursorShape::SizeNESW: return "nesw-resize";
+    case CursorShape::IBeam: return "text";
+    case CursorShape::Wait: return "wait";
+    case CursorShape::Arrow: break;
+    }
+    return "default";
+}
+
+UINT VirtualKey(guint keyval)
+{
+    if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F24) return VK_F1 + (keyval - GDK_KEY_F1);
+    switch (keyval) {
+    case GDK_KEY_Escape: return VK_ESCAPE;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter: return VK_RETURN;
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab: return VK_TAB;
+    case GDK_KEY_BackSpace: return VK_BACK;
+    case GDK_KEY_Delete: return VK_DELETE;
+    case GDK_KEY_space: return VK_SPACE;
+    case GDK_KEY_Left: return VK_LEFT;
+    case GDK_KEY_Up: return VK_UP;
+    case GDK_KEY_Right: return VK_RIGHT;
+    case GDK_KEY_Down: return VK_DOWN;
+    case GDK_KEY_Shift_L:
+    case GDK_KEY_Shift_R: return VK_SHIFT;
+    case GDK_KEY_Control_L:
+    case GDK_KEY_Control_R: return VK_CONTROL;
+    case GDK_KEY_Alt_L:
+    case GDK_KEY_Alt_R: return VK_MENU;
+    case GDK_KEY_Page_Up: return 0x21;
+    case GDK_KEY_Page_Down: return 0x22;
+    case GDK_KEY_End: return 0x23;
+    case GDK_KEY_Home: return 0x24;
+    case GDK_KEY_Insert: return 0x2D;
+    default: break;
+    }
+    guint upper = gdk_keyval_to_upper(keyval);
+    if ((upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9')) return UINT(upper);
+    return 0;
+}
+
+UINT KeyFlags(guint state)
+{
+    UINT flags = 0;
+    if (state & GDK_BUTTON1_MASK) flags |= MK_LBUTTON;
+    if (state & GDK_BUTTON3_MASK) flags |= MK_RBUTTON;
+    return flags;
+}
+
+GdkWindowEdge EdgeOf(int edge)
+{
+    switch (edge) {
+    case WMSZ_LEFT: return GDK_WINDOW_EDGE_WEST;
+    case WMSZ_RIGHT: return GDK_WINDOW_EDGE_EAST;
+    case WMSZ_TOP: return GDK_WINDOW_EDGE_NORTH;
+    case WMSZ_TOPLEFT: return GDK_WINDOW_EDGE_NORTH_WEST;
+    case WMSZ_TOPRIGHT: return GDK_WINDOW_EDGE_NORTH_EAST;
+    case WMSZ_BOTTOM: return GDK_WINDOW_EDGE_SOUTH;
+    case WMSZ_BOTTOMLEFT: return GDK_WINDOW_EDGE_SOUTH_WEST;
+    default: return GDK_WINDOW_EDGE_SOUTH_EAST;
+    }
+}
+
+GdkPixbuf* DecodePng(std::span<const unsigned char> png)
+{
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!loader) return nullptr;
+    GdkPixbuf* pixbuf = nullptr;
+    if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
+        pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+        if (pixbuf) g_object_ref(pixbuf);
+    } else {
+        gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    g_object_unref(loader);
+    return pixbuf;
+}
+
+} // namespace
+
+CGtkNativeWindow::CGtkNativeWindow(const NativeWindowParams& params, INativeWindowDelegate* delegate)
+    : m_delegate(delegate), m_layered(params.layered), m_requested(params.rect), m_reported(params.rect)
+{
+    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(m_window);
+    gtk_window_set_decorated(window, FALSE);
+    gtk_widget_set_app_paintable(m_window, TRUE);
+    gtk_window_set_title(window, Utf8(params.title).c_str());
+    gtk_window_set_skip_taskbar_hint(window, !params.taskbar);
+    gtk_window_set_skip_pager_hint(window, !params.taskbar);
+    if (auto* owner = static_cast<CGtkNativeWindow*>(params.owner)) gtk_window_set_transient_for(window, owner->Window());
+    ApplyVisual();
+
+    m_fixed = GTK_WIDGET(g_object_new(orv_fixed_get_type(), nullptr));
+    gtk_container_add(GTK_CONTAINER(m_window), m_fixed);
+    gtk_widget_show(m_fixed);
+
+    gtk_widget_add_events(m_window, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                        GDK_LEAVE_NOTIFY_MASK | GDK_ENTER_NOTIFY_MASK | GDK_KEY_PRESS_MASK |
+                                        GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK);
+    g_signal_connect(m_window, "draw", G_CALLBACK(OnDraw), this);
+    g_signal_connect(m_window, "button-press-event", G_CALLBACK(OnButtonPress), this);
+    g_signal_connect(m_window, "button-release-event", G_CALLBACK(OnButtonRelease), this);
+    g_signal_connect(m_window, "motion-notify-event", G_CALLBACK(OnMotion), this);
+    g_signal_connect(m_window, "leave-notify-event", G_CALLBACK(OnLeave), this);
+    g_signal_connect(m_window, "key-press-event", G_CALLBACK(OnKey), this);
+    g_signal_connect(m_window, "key-release-event", G_CALLBACK(OnKey), this);
+    g_signal_connect(m_window, "configure-event", G_CALLBACK(OnConfigure), this);
+    g_signal_connect(m_window, "window-state-event", G_CALLBACK(OnWindowState), this);
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(OnDelete), this);
+    g_signal_connect(m_window, "focus-in-event", G_CALLBACK(OnFocusIn), this);
+    g_signal_connect(m_window, "focus-out-event", G_CALLBACK(OnFocusOut), this);
+    g_signal_connect(m_window, "grab-broken-event", G_CALLBACK(OnGrabBroken), this);
+    g_signal_connect(m_window, "realize", G_CALLBACK(OnRealize), this);
+
+    gtk_window_move(window, params.rect.left, params.rect.top);
+    gtk_window_resize(window, std::max<LONG>(1, params.rect.Width()), std::max<LONG>(1, params.rect.Height()));
+}
+
+CGtkNativeWindow::~CGtkNativeWindow()
+{
+    if (m_settleSource) g_source_remove(m_settleSource);
+    g_signal_handlers_disconnect_by_data(m_window, this);
+    if (m_tip) gtk_widget_destroy(m_tip);
+    gtk_widget_destroy(m_window);
+    if (m_surface) cairo_surface_destroy(m_surface);
+}
+
+void CGtkNativeWindow::ApplyVisual()
+{
+    GdkScreen* screen = gtk_widget_get_screen(m_window);
+    GdkVisual* visual = m_layered ? gdk_screen_get_rgba_visual(screen) : nullptr;
+    if (!visual) visual = gdk_screen_get_system_visual(screen);
+    gtk_widget_set_visual(m_window, visual);
+}
+
+void CGtkNativeWindow::Show(bool activate)
+{
+    m_visible = true;
+    gtk_window_set_focus_on_map(Window(), activate);
+    if (activate) gtk_window_present(Window());
+    else gtk_widget_show(m_window);
+}
+
+void CGtkNativeWindow::Hide()
+{
+    m_visible = false;
+    ShowTooltip(L"", {});
+    gtk_widget_hide(m_window);
+}
+
+void CGtkNativeWindow::Minimize()
+{
+    m_iconified = true;
+    ShowTooltip(L"", {});
+    gtk_window_iconify(Window());
+}
+
+void CGtkNativeWindow::Maximize(const RECT& screen)
+{
+    m_iconified = false;
+    m_maximized = true;
+    gtk_window_deiconify(Window());
+    // Our own placement works without a window manager; the state tells one
+    // that is there.
+    SetBounds(screen);
+    gtk_window_maximize(Window());
+}
+
+void CGtkNativeWindow::Restore(const RECT& screen)
+{
+    m_iconified = false;
+    m_maximized = false;
+    gtk_window_deiconify(Window());
+    gtk_window_unmaximize(Window());
+    SetBounds(screen);
+}
+
+void CGtkNativeWindow::SetBounds(const RECT& screen)
+{
+    if (m_hinted) {
+        // The user's sizing limits must not bend the program's own placement.
+        gtk_window_set_geometry_hints(Window(), nullptr, nullptr, GdkWindowHints(0));
+        m_hinted = false;
+    }
+    m_requested = screen;
+    m_reported = screen;
+    m_inFlight = true;
+    gtk_window_move(Window(), screen.left, screen.top);
+    gtk_window_resize(Window(), std::max<LONG>(1, screen.Width()), std::max<LONG>(1, screen.Height()));
+    if (m_settleSource) g_source_remove(m_settleSource);
+    m_settleSource = g_timeout_add(kSettleMs, OnSettle, this);
+}
+
+void CGtkNativeWindow::SetLayered(bool layered)
+{
+    if (layered == m_layered) return;
+    m_layered = layered;
+    if (!gtk_widget_get_realized(m_window)) {
+        ApplyVisual();
+        return;
+    }
+    // The visual is fixed once the window exists on the server: make it again.
+    bool visible = gtk_widget_get_visible(m_window);
+    if (visible) gtk_widget_hide(m_window);
+    gtk_widget_unrealize(m_window);
+    ApplyVisual();
+    gtk_window_move(Window(), m_requested.left, m_requested.top);
+    if (visible) gtk_widget_show(m_window);
+}
+
+void CGtkNativeWindow::PresentPixels(const PixelView& pixels)
+{
+    int w = std::max(0, pixels.width), h = std::max(0, pixels.height);
+    if (!m_surface || cairo_image_surface_get_width(m_surface) != w || cairo_image_surface_get_height(m_surface) != h) {
+        if (m_surface) cairo_surface_destroy(m_surface);
+        m_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, w), std::max(1, h));
+    }
+    cairo_surface_flush(m_surface);
+    unsigned char* dst = cairo_image_surface_get_data(m_surface);
+    int dstStride = cairo_image_surface_get_stride(m_surface);
+    if (dst && pixels.data && pixels.stride >= w * 4)
+        for (int y = 0; y < h; ++y)
+            std::memcpy(dst + std::size_t(y) * std::size_t(dstStride),
+                        pixels.data + std::size_t(y) * std::size_t(pixels.stride), std::size_t(w) * 4);
+    cairo_surface_mark_dirty(m_surface);
+    gtk_widget_queue_draw(m_window);
+}
+
+gboolean CGtkNativeWindow::OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
+{
+    auto* w = static_cast<CGtkNativeWindow*>(self);
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    if (w->m_surface) cairo_set_source_surface(cr, w->m_surface, 0, 0);
+    else cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return FALSE;  // native children draw over it
+}
+
+void CGtkNativeWindow::BeginMoveLoop()
+{
+    guint button = m_pressButton ? m_pressButton : 1;
+    int x = m_pressRootX, y = m_pressRootY;
+    guint32 time = m_pressTime;
+    if (!m_pressButton) {
+        GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(m_window));
+        gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+        time = GDK_CURRENT_TIME;
+    }
+    m_delegate->OnNativeCaptureLost();
+    gtk_window_begin_move_drag(Window(), gint(button), x, y, time);
+}
+
+void CGtkNativeWindow::BeginResizeLoop(int edge)
+{
+    guint button = m_pressButton ? m_pressButton : 1;
+    int x = m_pressRootX, y = m_pressRootY;
+    guint32 time = m_pressTime;
+    if (!m_pressButton) {
+        GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(m_window));
+        gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+        time = GDK_CURRENT_TIME;
+    }
+    m_delegate->OnNativeCaptureLost();
+    gtk_window_begin_resize_drag(Window(), EdgeOf(edge), gint(button), x, y, time);
+}
+
+void CGtkNativeWindow::SetGeometryHints(const GeometryHints& hints)
+{
+    GdkGeometry geometry{};
+    geometry.min_width = std::max<LONG>(1, hints.minTrack.cx);
+    geometry.min_height = std::max<LONG>(1, hints.minTrack.cy);
+    geometry.max_width = std::max<LONG>(geometry.min_width, hints.maxTrack.cx);
+    geometry.max_height = std::max<LONG>(geometry.min_height, hints.maxTrack.cy);
+    gtk_window_set_geometry_hints(Window(), nullptr, &geometry, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    m_hinted = true;
+}
+
+void CGtkNativeWindow::SetCursor(CursorShape shape)
+{
+    m_cursor = shape;
+    ApplyCursor();
+}
+
+void CGtkNativeWindow::ApplyCursor()
+{
+    GdkWindow* gdkWindow = gtk_widget_get_window(m_window);
+    if (!gdkWindow) return;
+    GdkCursor* cursor = gdk_cursor_new_from_name(gtk_widget_get_display(m_window), CursorName(m_cursor));
+    gdk_window_set_cursor(gdkWindow, cursor);
+    if (cursor) g_object_unref(cursor);
+}
+
+void CGtkNativeWindow::OnRealize(GtkWidget*, gpointer self) { static_cast<CGtkNativeWindow*>(self)->ApplyCursor(); }
+
+void CGtkNativeWindow::SetTitle(const std::wstring& title) { gtk_window_set_title(Window(), Utf8(title).c_str()); }
+
+void CGtkNativeWindow::SetIcon(const std::vector<IconImage>& images)
+{
+    GList* list = nullptr;
+    for (const auto& image : images)
+        if (GdkPixbuf* pixbuf = DecodePng(image.png)) list = g_list_append(list, pixbuf);
+    gtk_window_set_icon_list(Window(), list);
+    g_list_free_full(list, g_object_unref);
+}
+
+void CGtkNativeWindow::ShowTooltip(const std::wstring& text, POINT screen)
+{
+    if (text.empty()) {
+        if (m_tip) gtk_widget_hide(m_tip);
+        return;
+    }
+    if (!m_tip) {
+        m_tip = gtk_window_new(GTK_WINDOW_POPUP);
+        gtk_window_set_type_hint(GTK_WINDOW(m_tip), GDK_WINDOW_TYPE_HINT_TOOLTIP);
+        gtk_window_set_transient_for(GTK_WINDOW(m_tip), Window());
+        gtk_style_context_add_class(gtk_widget_get_style_context(m_tip), GTK_STYLE_CLASS_TOOLTIP);
+        m_tipLabel = gtk_label_new("");
+        gtk_widget_set_margin_start(m_tipLabel, 6);
+        gtk_widget_set_margin_end(m_tipLabel, 6);
+        gtk_widget_set_margin_top(m_tipLabel, 4);
+        gtk_widget_set_margin_bottom(m_tipLabel, 4);
+        gtk_container_add(GTK_CONTAINER(m_tip), m_tipLabel);
+        gtk_widget_show(m_tipLabel);
+    }
+    gtk_label_set_text(GTK_LABEL(m_tipLabel), Utf8(text).c_str());
+    gtk_window_resize(GTK_WINDOW(m_tip), 1, 1);
+    gtk_window_move(GTK_WINDOW(m_tip), screen.x, screen.y);
+    gtk_widget_show(m_tip);
+}
+
+void CGtkNativeWindow::Raise()
+{
+    if (GdkWindow* gdkWindow = gtk_widget_get_window(m_window)) gdk_window_raise(gdkWindow);
+}
+
+void CGtkNativeWindow::Focus()
+{
+    if (m_visible) gtk_window_present(Window());
+}
+
+void CGtkNativeWindow::SetKeepAbove(bool above) { gtk_window_set_keep_above(Window(), above); }
+
+RECT CGtkNativeWindow::GetWorkArea()
+{
+    GdkDisplay* display = gtk_widget_get_display(m_window);
+    GdkWindow* gdkWindow = gtk_widget_get_window(m_window);
+    GdkMonitor* monitor = nullptr;
+    if (gdkWindow) monitor = gdk_display_get_monitor_at_window(display, gdkWindow);
+    if (!monitor)
+        monitor = gdk_display_get_monitor_at_point(display, (m_requested.left + m_requested.right) / 2,
+                                                   (m_requested.top + m_requested.bottom) / 2);
+    if (!monitor) return {};
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    return {area.x, area.y, area.x + area.width, area.y + area.height};
+}
+
+bool CGtkNativeWindow::OwnEvent(GdkWindow* window) const { return window == gtk_widget_get_window(m_window); }
+
+gboolean CGtkNativeWindow::OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer self)
+{
+    auto* w = static_cast<CGtkNativeWindow*>(self);
+    if (!w->OwnEvent(event->window) || event->type != GDK_BUTTON_PRESS) return FALSE;
+    if (event->button != 1 && event->button != 3) return FALSE;
+    w->m_pressButton = event->button;
+    w->m_pressRootX = int(std::lround(event->x_root));
+    w->m_pressRootY = int(std::lround(event->y_root));
+    w->m_pressTime = event->time;
+    POINT client{LONG(std::floor(event->x)), LONG(std::floor(event->y))};
+    UINT message = WM_RBUTTONDOWN;
+    if (event->button == 1) {
+        gint doubleTime = 400, distance = 5;
+        g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &doubleTime, "gtk-double-click-distance",
+                     &distance, nullptr);
+        bool isDouble = !w->m_lastWasDouble && event->time - w->m_lastClickTime <= guint32(doubleTime) &&
+                        std::abs(event->x_root - w->m_lastClickX) <= distance &&
+                        std::abs(event->y_root - w->m_lastClickY) <= distance;
+        w->m_lastWasDouble = isDouble;
+        w->m_lastClickTime = event->time;
+        w->m_lastClickX = event->x_root;
+        w->m_lastClickY = event->y_root;
+        message = isDouble ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+    }
+    UINT flags = KeyFlags(event->state) | (event->button == 1 ? MK_LBUTTON : MK_RBUTTON);
+    w->m_delegate->OnNativeMouse(message, client, flags);
+    return TRUE;
+}
+
+gboolean CGtkNativeWindow::OnButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self)
+{
+    auto* w = static_cast<CGtkNativeWindow*>(self);
+    if (!w->OwnEvent(event->window)) return FALSE;
+    if (event->button != 1 && event->button != 3) return FALSE;
+    if (w->m_pressButton == event->button) w->m_pressButton = 0;
+    POINT client{LONG(std::floor(event->x)), LONG(std::floor(event->y))};
+    UINT flags = KeyFlags(event->state) & ~(event->button == 1 ? MK_LBUTTON : MK_RBUTTON);
+    w->m_delegate->OnNativeMouse(event->button == 1 ? WM_LBUTTONUP : WM_RBUTTONUP, client, flags);
+    return TRUE;
+}
+
+gboolean CGtkNativeWindow::OnMotion(GtkWidget*, GdkEventMotion* event, gpointer self)
+{
+    auto* w = static_cast<CGtkNativeWindow*>(self);
+    if (!w->OwnEvent(event->window)) return FALSE;
+    POINT client{LONG(std::floor(event->x)), LONG(std::floor(event->y))};
+    w->m_delegate->OnNativeMouse(WM_MOUSEMOVE, client, KeyFlags(event->state));
+    return TRUE;
+}
+
+gboolean CGtkNativeWindow::OnLeave(GtkWidget*, GdkEventCrossing* event, gpointer self)
+{
+    auto* w = static_cast<CGtkNativeWindow*>(self);
+    // Into a native child (a web view) counts: our windows no longer have the pointer.
+    if (w->OwnEvent(event->window)) w->m_delegate->OnNativeMouseLeave();
+    return FALSE;
+}
+
+gboolean CGtkNativeWindow::OnKey(GtkWidget*, GdkEventKey* event, gpointer self)
+{
+    auto* w = static_cast<CGtkNativeWindow*>(self);
+    UINT vk = VirtualKey(event->keyval);
+    if (!vk) return FALSE;
+    bool toNativeChild = gtk_window_get_focus(w->Window()) != nullptr;
+    UINT message = event->type == GDK_KEY_PRESS ? WM_KEYDOWN : WM_KEYUP;
+    return w->m_delegate->OnNativeKey(message, vk, toNativeChild) ? TRUE : FALSE;
+}
+
+RECT CGtkNativeWindow::CurrentGeometry() const
+{
+    GdkWindow* gdkWindow = gtk_widget_get_window(m_window);
+    if (!gdkWindow) return m_reported;
+    int x = 0, y = 0;
+    gdk_window_get_origin(gdkWindow, &x, &y);
+    return {x, y, x + gdk_window_get_width(gdkWindow), y + gdk_window_get_height(gdkWindow)};
+}
+
+void CGtkNativeWindow::ReportGeometry(const RECT& actual)
+{
+    if (actual == m_reported) return;
+    m_reported = actual;
+    m_delegate->OnNativeBoundsChanged(actual);
+}
+
+gboolean CGtkNativeWindow::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self)
+{
+    auto* w = static_cast<CGtkNativeWindow*>(self);
+    if (!w->OwnEvent(event->window) || w->m_iconified) return FALSE;
+    RECT actual = w->CurrentGeometry();
+    actual.right = actual.left + event->width;
+    actual.bottom = actual.top + event->height;
+    if (w->m_inFlight) {
+        if (actual == w->m_requested) {
+            w->m_inFlight = false;
+            return FALSE;
+        }
+        return FALSE;  // an earlier request being carried out; OnSettle catches up
+    }
+    w->ReportGeometry(actual);
+    return FALSE;
+}
+
+gboolean CGtkNativeWindow::OnSettle(gpointer self)
+{
+    auto* w = static_cast<CGtkNativeWindow*>(self);
+    w->m_settleSource = 0;
+    if (w->m_inFlight) {
+        w->m_inFlight = false;
+        // The desktop placed the window otherwise than asked: that is where it is.
+        if (gtk_widget_get_mapped(w->m_window) && !w->m_iconified) w->ReportGeometry(w->CurrentGeometry());
+    }
+    return G_SOURCE_REMOVE;
+}
+
+gboolean CGtkNativeWindow::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self)
+{
+    auto* w = static_cast<CGtkNativeWindow*>(self);
+    if (!(event->changed_mask & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED))) return FALSE;
+    bool iconified = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    bool maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    if (iconified == w->m_iconified && maximized == w->m_maximized) return FALSE;
+    w->m_iconified = iconified;
+    w->m_maximized = maximized;
+    w->m_delegate->OnNativeStateChanged(iconified, maximized);
+    return FALSE;
+}
+
+gboolean CGtkNativeWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer self)
+{
+    // The program decides what closing means; the window stays.
+    static_cast<CGtkNativeWindow*>(self)->m_delegate->OnNativeCloseRequest();
+    return TRUE;
+}
+
+gboolean CGtkNativeWindow::OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer self)
+{
+    static_cast<CGtkNativeWindow*>(self)->m_delegate->OnNativeFocusChanged(true);
+    return FALSE;
+}
+
+gboolean CGtkNativeWindow::OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer self)
+{
+    static_cast<CGtkNativeWindow*>(self)->m_delegate->OnNativeFocusChanged(false);
+    return FALSE;
+}
+
+gboolean CGtkNativeWindow::OnGrabBroken(GtkWidget*, GdkEvent*, gpointer self)
+{
+    static_cast<CGtkNativeWindow*>(self)->m_delegate->OnNativeCaptureLost();
+    return FALSE;
+}
+
+} // namespace orv::gtk

@@ -1,0 +1,99 @@
+#pragma once
+// A top-level GTK window for a CWnd: frameless, painted from the pixels the
+// framework presents (RGBA visual when layered, so a compositor shows the
+// desktop through transparent pixels), with a container that holds native
+// child widgets (web views) above the painting. Its mouse, keyboard,
+// configure and state events go to the framework's delegate.
+#include <cstdint>
+#include <gtk/gtk.h>
+
+#include "framework/Platform.h"
+
+namespace orv::gtk {
+
+class CGtkNativeWindow : public INativeWindow {
+public:
+    CGtkNativeWindow(const NativeWindowParams& params, INativeWindowDelegate* delegate);
+    ~CGtkNativeWindow() override;
+
+    void Show(bool activate) override;
+    void Hide() override;
+    void Minimize() override;
+    void Maximize(const RECT& screen) override;
+    void Restore(const RECT& screen) override;
+    void SetBounds(const RECT& screen) override;
+    void SetLayered(bool layered) override;
+    void PresentPixels(const PixelView& pixels) override;
+    void BeginMoveLoop() override;
+    void BeginResizeLoop(int edge) override;
+    void SetGeometryHints(const GeometryHints& hints) override;
+    void SetCursor(CursorShape shape) override;
+    void SetTitle(const std::wstring& title) override;
+    void SetIcon(const std::vector<IconImage>& images) override;
+    void ShowTooltip(const std::wstring& text, POINT screen) override;
+    void Raise() override;
+    void Focus() override;
+    void SetKeepAbove(bool above) override;
+    RECT GetWorkArea() override;
+    void* NativeHandle() override { return m_window; }
+
+    GtkWindow* Window() const { return GTK_WINDOW(m_window); }
+    // Holds native children at client coordinates.
+    GtkFixed* Container() const { return GTK_FIXED(m_fixed); }
+    // The tooltip pop-up (null until a tip was shown).
+    GtkWidget* TooltipWindow() const { return m_tip; }
+
+private:
+    static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self);
+    static gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
+    static gboolean OnButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self);
+    static gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer self);
+    static gboolean OnLeave(GtkWidget*, GdkEventCrossing* event, gpointer self);
+    static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer self);
+    static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self);
+    static gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self);
+    static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer self);
+    static gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer self);
+    static gboolean OnGrabBroken(GtkWidget*, GdkEvent*, gpointer self);
+    static void OnRealize(GtkWidget*, gpointer self);
+    static gboolean OnSettle(gpointer self);
+
+    bool OwnEvent(GdkWindow* window) const;
+    void ApplyCursor();
+    void ReportGeometry(const RECT& actual);
+    RECT CurrentGeometry() const;
+    void ApplyVisual();
+
+    GtkWidget* m_window { nullptr };
+    GtkWidget* m_fixed { nullptr };
+    GtkWidget* m_tip { nullptr };
+    GtkWidget* m_tipLabel { nullptr };
+    INativeWindowDelegate* m_delegate { nullptr };
+    bool m_layered { false };
+    bool m_visible { false };
+    bool m_hinted { false };
+    cairo_surface_t* m_surface { nullptr };
+    CursorShape m_cursor { CursorShape::Arrow };
+
+    // The press in progress, for the system loops.
+    guint m_pressButton { 0 };
+    int m_pressRootX { 0 };
+    int m_pressRootY { 0 };
+    guint32 m_pressTime { 0 };
+    // Double clicks by the desktop's time and distance.
+    guint32 m_lastClickTime { 0 };
+    double m_lastClickX { -1000 };
+    double m_lastClickY { -1000 };
+    bool m_lastWasDouble { false };
+
+    // Geometry we asked for and are waiting to see confirmed.
+    RECT m_requested;
+    RECT m_reported;
+    bool m_inFlight { false };
+    guint m_settleSource { 0 };
+    bool m_iconified { false };
+    bool m_maximized { false };
+};
+
+} // namespace orv::gtk

@@ -1,0 +1,241 @@
+#include "framework/gtk/CGtkPlatform.h"
+
+#include <gtk/gtk.h>
+
+#include "framework/CWnd.h"
+#include "framework/Icon.h"
+#include "framework/MessageBox.h"
+#include "framework/Text.h"
+#include "framework/gtk/CGtkNativeWindow.h"
+
+namespace orv {
+
+std::unique_ptr<IPlatform> CreatePlatform() { return std::make_unique<gtk::CGtkPlatform>(); }
+
+bool InitBackEnd(int& argc, char**& argv)
+{
+    if (!gtk_init_check(&argc, &argv)) return false;
+    SetMessageBoxHandler(&gtk::CGtkPlatform::MessageBox);
+    Platform();
+    return true;
+}
+
+} // namespace orv
+
+namespace orv::gtk {
+
+namespace {
+
+GtkWindow* OwnerWindow(INativeWindow* owner)
+{
+    auto* native = static_cast<CGtkNativeWindow*>(owner);
+    if (!native || !gtk_widget_get_visible(GTK_WIDGET(native->Window()))) return nullptr;
+    return native->Window();
+}
+
+GtkWindow* OwnerWindow(HWND owner)
+{
+    CWnd* wnd = CWnd::FromHandle(owner);
+    if (!wnd) return nullptr;
+    return OwnerWindow(wnd->GetTopLevelParent()->GetNativeWindow());
+}
+
+GdkPixbuf* IconPixbuf(UINT id, int wanted)
+{
+    if (!id) return nullptr;
+    auto images = GetIconImages(LoadIconResource(id));
+    const IconImage* best = nullptr;
+    for (const auto& image : images)
+        if (!best || (best->size < wanted && image.size > best->size)) best = &image;
+    if (!best) return nullptr;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!loader) return nullptr;
+    GdkPixbuf* pixbuf = nullptr;
+    if (gdk_pixbuf_loader_write(loader, best->png.data(), best->png.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+        pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+        if (pixbuf) pixbuf = gdk_pixbuf_scale_simple(pixbuf, wanted, wanted, GDK_INTERP_BILINEAR);
+    } else {
+        gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    g_object_unref(loader);
+    return pixbuf;
+}
+
+} // namespace
+
+CGtkPlatform::~CGtkPlatform()
+{
+    for (auto& t : m_timers) g_source_remove(t.second);
+}
+
+std::unique_ptr<INativeWindow> CGtkPlatform::CreateNativeWindow(const NativeWindowParams& params,
+                                                                INativeWindowDelegate* delegate)
+{
+    if (!gdk_display_get_default()) return nullptr;
+    return std::make_unique<CGtkNativeWindow>(params, delegate);
+}
+
+std::uint64_t CGtkPlatform::NowMs() { return std::uint64_t(g_get_monotonic_time() / 1000); }
+
+gboolean CGtkPlatform::OnTimer(gpointer data)
+{
+    auto* timer = static_cast<Timer*>(data);
+    auto callback = timer->callback;  // the timer may be stopped inside
+    callback();
+    return G_SOURCE_CONTINUE;
+}
+
+unsigned CGtkPlatform::StartTimer(unsigned periodMs, std::function<void()> callback)
+{
+    unsigned id = m_nextTimer++;
+    auto* timer = new Timer{this, id, std::move(callback)};
+    guint source = g_timeout_add_full(G_PRIORITY_DEFAULT, std::max(1u, periodMs), OnTimer, timer,
+                                      [](gpointer data) { delete static_cast<Timer*>(data); });
+    m_timers[id] = source;
+    return id;
+}
+
+void CGtkPlatform::StopTimer(unsigned id)
+{
+    auto it = m_timers.find(id);
+    if (it == m_timers.end()) return;
+    g_source_remove(it->second);
+    m_timers.erase(it);
+}
+
+gboolean CGtkPlatform::OnWake(gpointer data)
+{
+    static_cast<CGtkPlatform*>(data)->m_wakePending = false;
+    ProcessPendingWork();
+    return G_SOURCE_REMOVE;
+}
+
+void CGtkPlatform::Wake()
+{
+    // Any thread: an idle source on the default context, which wakes its loop.
+    if (!m_wakePending.exchange(true)) g_idle_add_full(G_PRIORITY_DEFAULT, OnWake, this, nullptr);
+}
+
+void CGtkPlatform::RunLoop()
+{
+    if (m_quitEarly) {
+        m_quitEarly = false;
+        return;
+    }
+    gtk_main();
+}
+
+void CGtkPlatform::QuitLoop()
+{
+    if (gtk_main_level() > 0) gtk_main_quit();
+    else m_quitEarly = true;
+}
+
+RECT CGtkPlatform::GetPrimaryWorkArea()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return {};
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return {};
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    return {area.x, area.y, area.x + area.width, area.y + area.height};
+}
+
+POINT CGtkPlatform::GetCursorPos()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return {};
+    int x = 0, y = 0;
+    gdk_device_get_position(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), nullptr, &x, &y);
+    return {x, y};
+}
+
+unsigned CGtkPlatform::DoubleClickTimeMs()
+{
+    gint ms = 400;
+    if (GtkSettings* settings = gtk_settings_get_default()) g_object_get(settings, "gtk-double-click-time", &ms, nullptr);
+    return unsigned(ms);
+}
+
+void CGtkPlatform::SetAppID(const std::wstring& id)
+{
+    std::string name = WideToUtf8(id);
+    if (name.empty()) return;
+    // WM_CLASS of the windows made from now on, and the desktop's application id.
+    g_set_prgname(name.c_str());
+    gdk_set_program_class(name.c_str());
+}
+
+int CGtkPlatform::RunDialog(const DialogTemplate& dialog, INativeWindow* owner)
+{
+    GtkWidget* window = gtk_dialog_new();
+    gtk_window_set_title(GTK_WINDOW(window), WideToUtf8(dialog.caption).c_str());
+    gtk_window_set_modal(GTK_WINDOW(window), TRUE);
+    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+    if (GtkWindow* parent = OwnerWindow(owner)) gtk_window_set_transient_for(GTK_WINDOW(window), parent);
+    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+    gtk_container_set_border_width(GTK_CONTAINER(row), 12);
+    if (GdkPixbuf* icon = IconPixbuf(dialog.iconId, 32)) {
+        GtkWidget* image = gtk_image_new_from_pixbuf(icon);
+        gtk_widget_set_valign(image, GTK_ALIGN_START);
+        gtk_box_pack_start(GTK_BOX(row), image, FALSE, FALSE, 0);
+        g_object_unref(icon);
+    }
+    GtkWidget* lines = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+    for (const auto& line : dialog.lines) {
+        GtkWidget* label = gtk_label_new(WideToUtf8(line).c_str());
+        gtk_label_set_xalign(GTK_LABEL(label), 0);
+        gtk_box_pack_start(GTK_BOX(lines), label, FALSE, FALSE, 0);
+    }
+    gtk_box_pack_start(GTK_BOX(row), lines, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(window))), row, TRUE, TRUE, 0);
+    gtk_dialog_add_button(GTK_DIALOG(window), WideToUtf8(dialog.okText).c_str(), GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(window), GTK_RESPONSE_OK);
+    gtk_widget_show_all(window);
+    gint response = gtk_dialog_run(GTK_DIALOG(window));
+    gtk_widget_destroy(window);
+    return response == GTK_RESPONSE_OK ? IDOK : IDCANCEL;
+}
+
+bool CGtkPlatform::RegisterHotKey(int, UINT, UINT, std::function<void()>)
+{
+    // No desktop-wide key bindings from a GTK 3 client.
+    return false;
+}
+
+void CGtkPlatform::UnregisterHotKey(int) {}
+
+int CGtkPlatform::MessageBox(HWND owner, const CString& text, const CString& caption, UINT type)
+{
+    GtkMessageType kind = GTK_MESSAGE_OTHER;
+    switch (type & 0xF0) {
+    case MB_ICONERROR: kind = GTK_MESSAGE_ERROR; break;
+    case MB_ICONQUESTION: kind = GTK_MESSAGE_QUESTION; break;
+    case MB_ICONWARNING: kind = GTK_MESSAGE_WARNING; break;
+    case MB_ICONINFORMATION: kind = GTK_MESSAGE_INFO; break;
+    default: break;
+    }
+    bool asks = (type & 0xF) == MB_OKCANCEL;
+    GtkWindow* parent = OwnerWindow(owner);
+    // The text is data, never a format.
+    GtkWidget* box = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                            kind, GTK_BUTTONS_NONE, "%s", WideToUtf8(text).c_str());
+    gtk_window_set_title(GTK_WINDOW(box), WideToUtf8(caption).c_str());
+    if (asks) gtk_dialog_add_button(GTK_DIALOG(box), "_Cancel", GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(box), "_OK", GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(box),
+                                    asks && (type & MB_DEFBUTTON2) ? GTK_RESPONSE_CANCEL : GTK_RESPONSE_OK);
+    if (type & MB_SYSTEMMODAL) gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
+    gtk_window_set_position(GTK_WINDOW(box), parent ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+    gint response = gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+    if (!asks) return IDOK;
+    return response == GTK_RESPONSE_OK ? IDOK : IDCANCEL;
+}
+
+} // namespace orv::gtk

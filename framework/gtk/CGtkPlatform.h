@@ -1,0 +1,53 @@
+#pragma once
+// The GTK platform: the GLib main loop with its timers, a thread-safe wake
+// for posted messages (an idle source on the default main context), the
+// monitors' work areas, modal dialogs and message boxes.
+#include <atomic>
+#include <functional>
+#include <map>
+
+#include <glib.h>
+
+#include "framework/Platform.h"
+
+namespace orv::gtk {
+
+class CGtkPlatform : public IPlatform {
+public:
+    CGtkPlatform() = default;
+    ~CGtkPlatform() override;
+
+    std::unique_ptr<INativeWindow> CreateNativeWindow(const NativeWindowParams& params,
+                                                      INativeWindowDelegate* delegate) override;
+    std::uint64_t NowMs() override;
+    unsigned StartTimer(unsigned periodMs, std::function<void()> callback) override;
+    void StopTimer(unsigned id) override;
+    void Wake() override;
+    void RunLoop() override;
+    void QuitLoop() override;
+    RECT GetPrimaryWorkArea() override;
+    POINT GetCursorPos() override;
+    unsigned DoubleClickTimeMs() override;
+    void SetAppID(const std::wstring& id) override;
+    int RunDialog(const DialogTemplate& dialog, INativeWindow* owner) override;
+    bool RegisterHotKey(int id, UINT modifiers, UINT vk, std::function<void()> pressed) override;
+    void UnregisterHotKey(int id) override;
+
+    static int MessageBox(HWND owner, const CString& text, const CString& caption, UINT type);
+
+private:
+    struct Timer {
+        CGtkPlatform* platform = nullptr;
+        unsigned id = 0;
+        std::function<void()> callback;
+    };
+    static gboolean OnTimer(gpointer data);
+    static gboolean OnWake(gpointer data);
+
+    std::map<unsigned, guint> m_timers;  // id -> GLib source
+    unsigned m_nextTimer { 1 };
+    std::atomic<bool> m_wakePending { false };
+    bool m_quitEarly { false };
+};
+
+} // namespace orv::gtk

@@ -1,1 +1,0 @@
-// GTK back end (see framework/Platform.h).

@@ -1,0 +1,59 @@
+#pragma once
+// Helpers for tests of the real back end: the toolkit comes up once for the
+// whole program (GtkEnvironment.cpp); these pump its loop and read the screen.
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace orv::gtktest {
+
+// Runs the main loop until pred holds or the time is up; returns pred().
+inline bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 3000)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return pred();
+        while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+        g_usleep(2000);
+    }
+    return true;
+}
+
+inline void PumpFor(int ms)
+{
+    PumpUntil([] { return false; }, ms);
+}
+
+// Pixel of the screen as 0x00RRGGBB.
+inline std::uint32_t ScreenPixel(int x, int y)
+{
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
+    if (!shot) return 0xFFFFFFFFu;
+    const guchar* p = gdk_pixbuf_read_pixels(shot);
+    std::uint32_t rgb = (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+    g_object_unref(shot);
+    return rgb;
+}
+
+inline bool SaveScreenshot(const std::string& path, int x, int y, int w, int h)
+{
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, w, h);
+    if (!shot) return false;
+    bool ok = gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
+    g_object_unref(shot);
+    return ok;
+}
+
+// Real input through the X server's test extension (xdotool), for example
+// "mousemove 450 340 mousedown 1". Returns whether xdotool ran.
+inline bool Xdo(const std::string& commands)
+{
+    std::string line = "xdotool " + commands + " >/dev/null 2>&1";
+    return std::system(line.c_str()) == 0;
+}
+
+} // namespace orv::gtktest
