@@ -20,6 +20,7 @@ class CToolTipCtrl : public CWnd {
 public:
     CToolTipCtrl() = default;
 
+    using CWnd::Create;
     virtual BOOL Create(CWnd* pParentWnd, DWORD dwStyle = 0);
     // rect null: the whole client area of pWnd, as it is when the pointer comes.
     BOOL AddTool(CWnd* pWnd, LPCWSTR lpszText, const RECT* lpRectTool = nullptr, UINT_PTR nIDTool = 0);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "framework/Text.h"
-#include "framework/gtk/NativeLayer.h"
+#include "framework/gtk/CGtkNativeChild.h"
 
 namespace orv {
 
@@ -410,7 +410,7 @@ CWebKitBrowserControl::~CWebKitBrowserControl()
 
 std::unique_ptr<INativeChild> CWebKitBrowserControl::CreateNativeChild()
 {
-    return CreateGtkNativeChild(m_box);
+    return std::make_unique<gtk::CGtkNativeChild>(m_box);
 }
 
 void CWebKitBrowserControl::ApplyHostPolicy()

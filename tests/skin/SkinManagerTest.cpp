@@ -384,3 +384,16 @@ TEST_F(SkinManagerTest, ALoneCarriageReturnEndsALine)
     EXPECT_NE(desc.title.find(L'b'), CString::npos);
     EXPECT_EQ(desc.title.find(L'\r'), CString::npos);
 }
+
+TEST_F(SkinManagerTest, AMalformedTailKeepsWhatCameBeforeIt)
+{
+    SkinManager& skin = Load(Doc(R"(<MAINWND width="5"><BTN name="a"/></MAINWND><GAMEWND width="7"><BTN name=)"));
+    SkinWindowDesc desc;
+    desc.name = L"MAINWND";
+    skin.GetWindowDesc(desc);
+    EXPECT_EQ(desc.width, 5);
+    std::vector<SkinButtonDesc> buttons;
+    skin.GetButtons(L"MAINWND", buttons);
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0].name, L"a");
+}
