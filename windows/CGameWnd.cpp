@@ -1,7 +1,6 @@
 #include "windows/CGameWnd.h"
 
 #include "app/IMainFrame.h"
-#include "browser/IEViewLinks.h"
 #include "common/OpenUrl.h"
 #include "config/ClientConfig.h"
 #include "framework/Cursor.h"
@@ -9,6 +8,10 @@
 #include "skin/CSkinButton.h"
 
 namespace {
+
+// The page's messages, sent by the web view (the main frame keeps the table).
+constexpr UINT WM_GS_NAME = WM_USER + 106; // 0x046A; lParam: the text, valid during the call
+constexpr UINT WM_NEW_MSG = WM_USER + 107; // 0x046B
 
 // Corners reach this far along both edges, whatever the skin's border is.
 constexpr int kCornerSize = 10;

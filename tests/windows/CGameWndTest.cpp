@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "app/IMainFrame.h"
-#include "browser/IEViewLinks.h"
 #include "config/ClientConfig.h"
 #include "framework/Cursor.h"
 #include "framework/Text.h"
@@ -18,6 +17,8 @@ using namespace skintest;
 namespace {
 
 constexpr DWORD kStyle = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr UINT WM_GS_NAME = 0x046A;
+constexpr UINT WM_NEW_MSG = 0x046B;
 
 // Stands in for the main frame's game-address builder.
 class CFakeMainFrame : public IMainFrame {
