@@ -61,6 +61,7 @@ CMainFrame::~CMainFrame()
     m_pSkin = nullptr;
     m_menuTray.DestroyMenu();
     if (g_pMainFrame == this) g_pMainFrame = nullptr;
+    if (GetMainFrameInstance() == this) SetMainFrameInstance(nullptr);
 }
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
@@ -82,6 +83,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
         return -1;
 
     g_pMainFrame = this;
+    SetMainFrameInstance(this);
     ClientConfig& config = Config();
 
     // The game's plug-in installer, when the plug-in is not registered.

@@ -3,6 +3,7 @@
 // store, the download worker and the tray icon, and decides which of the two
 // visible windows the player sees.
 #include "app/CChildView.h"
+#include "app/IMainFrame.h"
 #include "browser/IEViewLinks.h"
 #include "framework/CFrameWnd.h"
 #include "framework/CMenu.h"
@@ -24,7 +25,7 @@ constexpr UINT WM_GAME_CLOSED = WM_USER + 108;       // 0x046C
 
 constexpr UINT TRAY_ICON_ID = 200;
 
-class CMainFrame : public CFrameWnd, public IMainFrameLink, public IPageCheckConfig {
+class CMainFrame : public CFrameWnd, public IMainFrame, public IMainFrameLink, public IPageCheckConfig {
 public:
     CMainFrame();
     ~CMainFrame() override;
@@ -43,7 +44,7 @@ public:
 
     void OpenGameWindow(const CString& address) override;
     void OnGameClosed() override;
-    CString BuildGameUrl(BOOL refresh);
+    CString BuildGameUrl(BOOL refresh) override;
     void AddDownload(const CString& address, UINT message);
     void ShowCurrentWindow();
 

@@ -28,7 +28,10 @@ BOOL CTorvelApp::InitInstance()
 
     const StartupStrings start = ParseStartupStrings(orv::CommandLineArgs());
 
-    ClientConfig::SetEnvironmentInputs({L"", orv::WebEngineMajorVersion});
+    // The program path stays whatever was set before (tests point it elsewhere).
+    ClientConfig::EnvironmentInputs inputs = ClientConfig::GetEnvironmentInputs();
+    if (!inputs.webEngineMajorVersion) inputs.webEngineMajorVersion = orv::WebEngineMajorVersion;
+    ClientConfig::SetEnvironmentInputs(std::move(inputs));
     m_pConfig = ClientConfig::Instance();
 
     // The id names the program's windows for the desktop (grouping, icon);

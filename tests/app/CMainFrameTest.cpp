@@ -6,7 +6,6 @@
 #include "app/CTorvelApp.h"
 #include "browser/CIEWnd.h"
 #include "config/ClientConfig.h"
-#include "framework/CUiThread.h"
 #include "framework/MessageQueue.h"
 #include "framework/Registry.h"
 #include "framework/Resources.h"
@@ -14,6 +13,8 @@
 #include "framework/sim/CSimTray.h"
 #include "framework/sim/Sim.h"
 #include "framework/sim/SimBrowserControl.h"
+#include "app/Strings.h"
+#include "skin/CSkinButton.h"
 #include "skin/SkinManager.h"
 #include "tests/support/TestHome.h"
 #include "windows/CGameWnd.h"
@@ -65,8 +66,13 @@ protected:
         }
     }
 
+    // The end of the event loop: the exit command, then ExitInstance.
     void Exit()
     {
+        if (CMainFrame* frame = GetMainFrame()) {
+            frame->SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
+            Settle();
+        }
         m_app->ExitInstance();
         m_app.reset();
         m_started = false;
@@ -77,11 +83,11 @@ protected:
     CSimBrowserControl* LoginBrowser() { return Browser(Frame()->m_pLoginWnd->m_ieWnd->m_view); }
     static bool Visible(CWnd* wnd) { return wnd && wnd->m_hWnd && sim::GetWindowState(wnd->m_hWnd).visible; }
 
-    // The exit command ends the loop: the frame is destroyed and gone.
+    // The exit command closes the main window, which ends the event loop.
     bool ExitCommandEndsTheProgram()
     {
         Settle();
-        return GetMainFrame() == nullptr && orv::CUiThread::Instance().QuitRequested();
+        return GetMainFrame() == nullptr && m_app->m_pMainWnd == nullptr;
     }
 
     orv::test::ScopedTestHome m_home;
@@ -125,6 +131,9 @@ TEST_F(CMainFrameTest, CommandLineAddressOpensTheGameAndClosingItEndsTheProgram)
     EXPECT_TRUE(sim::GetWindowState(game->m_hWnd).maximized);
 
     game->SendMessage(WM_CLOSE);
+    CSimBrowserControl::RunAllPending();
+    EXPECT_EQ(Frame()->m_pClosingGameWnd, game);
+    EXPECT_EQ(Browser(game->m_view)->GetLocationURL(), L"about:blank3");
     EXPECT_TRUE(ExitCommandEndsTheProgram());
 }
 
@@ -133,7 +142,8 @@ TEST_F(CMainFrameTest, TheRoadOfALoginAndBack)
     Start();
     CMainFrame* frame = Frame();
     CSimBrowserControl* login = LoginBrowser();
-    ASSERT_TRUE(login->PageClickLink(CString(L"app://loadgame|") + kGame));
+    // The client takes the link: the login page's own navigation is cancelled.
+    EXPECT_FALSE(login->PageClickLink(CString(L"app://loadgame|") + kGame));
     Settle();
 
     ASSERT_TRUE(frame->m_bInGame);
