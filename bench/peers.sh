@@ -16,11 +16,12 @@ for arg in "$@"; do
   esac
 done
 bench/setup-peers.sh
-build=build/release
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# A release build of its own, on a port of its own (ORVESSA_PEERS_PORT), so a
+# demo site someone runs on the default port does not get in the way.
+port=${ORVESSA_PEERS_PORT:-18479}
+build=build/peers
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVESSA_DEMO_PORT="$port" >/dev/null
 cmake --build "$build" -j8 --target orvessa orvessa_bench_client orvessa_demo >/dev/null
-port=$(sed -n 's/^ORVESSA_DEMO_PORT:[A-Z]*=//p' "$build/CMakeCache.txt")
-port=${port:-18473}
 if curl -s -o /dev/null --max-time 2 "http://127.0.0.1:$port/"; then
   echo "peers.sh: something already answers on 127.0.0.1:$port; stop it first." >&2
   exit 1
