@@ -251,6 +251,9 @@ METRICS = [
     ("game_webprocs", "Web processes at the game page", "", "game"),
 ]
 
+PLOT_LABEL = {"startup_ms": "Start-up", "login_pss_mib": "Memory, login page", "switch_ms": "Switch to the game",
+              "game_pss_mib": "Memory, game page", "login_idle_cpu": "CPU, idle login"}
+
 GOALS = {
     ("startup_ms", "minibrowser"): 1.0, ("startup_ms", "surf"): 1.0, ("startup_ms", "chromium"): 1.0,
     ("login_pss_mib", "minibrowser"): 1.05, ("login_pss_mib", "chromium"): 0.65,
@@ -303,8 +306,8 @@ def report(results, args, peers_login, peers_game, out_md, out_png, info):
             if ratio is not None and goal is not None:
                 mark = f" (goal ≤ {goal:g}: {'met' if ratio <= goal else 'missed'})"
             row += f" {fmt(v)} | {fmt(ratio) if ratio is not None else 'n/a'}{mark} |"
-            if ratio is not None and key in ("startup_ms", "login_pss_mib", "switch_ms", "game_pss_mib"):
-                plot_rows.append((label.split(" (")[0], PROG_LABEL[p], ratio))
+            if ratio is not None and key in PLOT_LABEL:
+                plot_rows.append((PLOT_LABEL[key], PROG_LABEL[p], ratio))
         lines.append(row)
     idle = med.get(("client", "login_idle_cpu"))
     lines += ["", f"Idle goal (client under 1% of a core at the idle login window): "
