@@ -15,7 +15,7 @@ import time
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 CLK_TCK = os.sysconf("SC_CLK_TCK")
-BEACON = re.compile(r"/bench/loaded \d+ \(bench page=([a-z0-9_?-]+) received=(\d+)")
+BEACON = re.compile(r"/bench/loaded \d+ \(bench page=([a-z0-9_?-]+) received=(\d+) t=\S+ o=(\d+|\?)")
 
 
 def now_ms():
@@ -105,6 +105,7 @@ class SiteLog:
     def __init__(self, path):
         self.path = path
         self.offset = 0
+        self.origin = None  # navigation start the last beacon reported, page clock
 
     def skip_to_end(self):
         self.offset = os.path.getsize(self.path)
@@ -122,6 +123,7 @@ class SiteLog:
                     self.offset += len(line.encode())
                     m = BEACON.search(line)
                     if m and m.group(1) == page:
+                        self.origin = float(m.group(3)) if m.group(3) != "?" else None
                         return float(m.group(2))
             time.sleep(0.005)
         return None
@@ -228,6 +230,11 @@ def game_run(program, base, display, site, args, work_root):
         if game is None:
             raise RuntimeError(f"{program.name}: the game page did not load (see {work}/output.log)")
         result = {"switch_ms": game - login}
+        # Split at the game page's navigation start: before it, the program
+        # (the client opens its game window); after it, the engine loads the page.
+        if site.origin is not None:
+            result["switch_to_nav_ms"] = site.origin - login
+            result["switch_nav_to_load_ms"] = game - site.origin
         time.sleep(max(0.0, args.game_seconds - (now_ms() - game) / 1000.0))
         result["game_pss_mib"] = tree_pss_mib(process.pid)
         result["game_webprocs"] = web_processes(process.pid)
@@ -246,6 +253,8 @@ METRICS = [
     ("login_idle_cpu", "CPU while the login window is idle", "% of a core", "login"),
     ("login_webprocs", "Web processes at the login page", "", "login"),
     ("switch_ms", "Login page to the game page's load event", "ms", "game"),
+    ("switch_to_nav_ms", "… of which up to the game page's navigation start", "ms", "game"),
+    ("switch_nav_to_load_ms", "… of which navigation start to load event", "ms", "game"),
     ("game_pss_mib", "Memory (PSS of the tree) with the game page running", "MiB", "game"),
     ("game_cpu", "CPU with the game page running", "% of a core", "game"),
     ("game_webprocs", "Web processes at the game page", "", "game"),

@@ -331,11 +331,14 @@ HttpResponse DemoSite::OnBenchLoaded(const HttpRequest& request) const
         page.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") == std::string::npos;
     if (!plainName)
         page = "?";
+    // t: the page's own clock at its load event; o: when its navigation began.
     const auto pageTime = ParseDecimal(FormValue(fields, "t"));
+    const auto origin = ParseDecimal(FormValue(fields, "o"));
     HttpResponse response = HttpResponse::Text(204, "text/plain; charset=utf-8", {});
     response.m_headers.emplace_back("Cache-Control", "no-store");
     response.m_logNote = "(bench page=" + page + " received=" + std::to_string(received) +
-                         " t=" + (pageTime ? std::to_string(*pageTime) : std::string("?")) + ")";
+                         " t=" + (pageTime ? std::to_string(*pageTime) : std::string("?")) +
+                         " o=" + (origin ? std::to_string(*origin) : std::string("?")) + ")";
     return response;
 }
 
