@@ -1,7 +1,6 @@
 #include "windows/CSkinWnd.h"
 
 #include "framework/CBitmap.h"
-#include "framework/CDC.h"
 #include "framework/CWinApp.h"
 #include "framework/Cursor.h"
 #include "framework/Icon.h"
@@ -88,7 +87,10 @@ void CSkinWnd::LoadSkin()
 void CSkinWnd::ShowSkinWindow(BOOL show)
 {
     ShowWindow(show ? (m_minimized ? SW_RESTORE : SW_SHOW) : SW_HIDE);
-    if (!show) return;
+    if (!show) {
+        m_paintCache.Release();
+        return;
+    }
     BringWindowToTop();
     SetForegroundWindow();
     PaintLayered();
@@ -117,6 +119,19 @@ void CSkinWnd::OnPaint()
 
 BOOL CSkinWnd::OnEraseBkgnd(HDC) { return TRUE; }
 
+void CSkinWnd::DrawImages(CDC& dc, const RECT& client) const
+{
+    for (const SkinImageDesc& desc : m_images) {
+        if (!desc.visible || !desc.image || desc.image->IsNull()) continue;
+        const SIZE size = SkinImageSize(desc);
+        POINT at{desc.left, desc.top};
+        SkinAlignPoint(at, desc.align, client, RECT{0, 0, size.cx, size.cy});
+        // Decoded once with the skin; drawn whole, scaled into its box.
+        const CImageEx& image = *desc.image;
+        image.Draw(dc, at.x, at.y, size.cx, size.cy, 0, 0, image.GetWidth(), image.GetHeight());
+    }
+}
+
 void CSkinWnd::PaintLayered()
 {
     PAINTSTRUCT ps;
@@ -125,30 +140,26 @@ void CSkinWnd::PaintLayered()
     GetClientRect(&client);
     if (client.right < client.left) std::swap(client.left, client.right);
     if (client.bottom < client.top) std::swap(client.top, client.bottom);
+    const int width = client.Width(), height = client.Height();
 
-    CDC memDC;
-    memDC.CreateCompatibleDC(nullptr);
-    CBitmap bitmap;
-    // A new bitmap is fully transparent: what no image covers is see-through.
-    if (!bitmap.CreateCompatibleBitmap(&memDC, client.Width(), client.Height())) {
+    // The images start from a fully transparent picture: what none of them
+    // covers stays see-through. They are composed again only when their
+    // visibility or the size changes.
+    std::vector<int> key;
+    key.reserve(m_images.size());
+    for (const SkinImageDesc& desc : m_images) key.push_back(desc.visible);
+    CDC* layer = m_paintCache.Layer(width, height, key, [&](CDC& dc) { DrawImages(dc, client); });
+    CDC* memDC = m_paintCache.BackBuffer(width, height);
+    if (!layer || !memDC) {
         EndPaint(&ps);
         return;
     }
-    CBitmap* oldBitmap = memDC.SelectObject(&bitmap);
-    CGraphics graphics(&memDC);
-
-    for (const SkinImageDesc& desc : m_images) {
-        if (!desc.visible || !desc.image || desc.image->IsNull()) continue;
-        const SIZE size = SkinImageSize(desc);
-        POINT at{desc.left, desc.top};
-        SkinAlignPoint(at, desc.align, client, RECT{0, 0, size.cx, size.cy});
-        // Decoded once with the skin; drawn whole, scaled into its box.
-        const CImageEx& image = *desc.image;
-        image.Draw(memDC, at.x, at.y, size.cx, size.cy, 0, 0, image.GetWidth(), image.GetHeight());
-    }
+    // Every pixel of the buffer comes from the layer, so nothing of the last paint is left.
+    memDC->BitBlt(0, 0, width, height, layer, 0, 0, SRCCOPY);
+    CGraphics graphics(memDC);
 
     for (const auto& button : m_buttons)
-        if (button->IsWindowVisible()) button->DrawTo(memDC);
+        if (button->IsWindowVisible()) button->DrawTo(*memDC);
 
     SkinManager* skin = SkinManager::GetInstance();
     for (const SkinTextDesc& text : m_texts) {
@@ -161,12 +172,9 @@ void CSkinWnd::PaintLayered()
 
     RECT window;
     GetWindowRect(&window);
-    const BitmapPixels pixels = bitmap.GetPixels();
+    const BitmapPixels pixels = m_paintCache.BackBitmap().GetPixels();
     PresentPixels({pixels.data, pixels.width, pixels.height, pixels.stride});
     SetWindowPos(HWND_NOTOPMOST, window.left, window.top, m_width, m_height, SWP_SHOWWINDOW);
-
-    memDC.SelectObject(oldBitmap);
-    memDC.DeleteDC();
     EndPaint(&ps);
 }
 

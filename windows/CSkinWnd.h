@@ -14,6 +14,7 @@
 #include "framework/CWnd.h"
 #include "framework/Graphics.h"
 #include "skin/SkinRecords.h"
+#include "windows/CSkinPaintCache.h"
 #include "windows/SkinWndShared.h"
 
 class CSkinButton;
@@ -75,4 +76,9 @@ protected:
 
     // A click on the button with this control identifier.
     void OnSkinCommand(UINT nID);
+
+private:
+    void DrawImages(CDC& dc, const RECT& client) const;
+
+    CSkinPaintCache m_paintCache;
 };

@@ -84,7 +84,10 @@ void CSkinWnd2::LoadSkin()
 void CSkinWnd2::ShowSkinWindow(BOOL show)
 {
     ShowWindow(show ? (m_minimized ? SW_RESTORE : SW_SHOW) : SW_HIDE);
-    if (!show) return;
+    if (!show) {
+        m_paintCache.Release();
+        return;
+    }
     BringWindowToTop();
     SetForegroundWindow();
 }
@@ -130,6 +133,18 @@ RECT CSkinWnd2::StretchedRect(const SkinImageDesc& desc, POINT at, SIZE size) co
     }
 }
 
+void CSkinWnd2::DrawBackground(CDC& dc, const RECT& client) const
+{
+    dc.FillSolidRect(client, m_desc.bgcolor);
+    for (const SkinImageDesc& desc : m_images) {
+        if (!desc.visible || !desc.image || desc.image->IsNull()) continue;
+        const SIZE size = SkinImageSize(desc);
+        POINT at{desc.left, desc.top};
+        SkinAlignPoint(at, desc.align, client, RECT{0, 0, size.cx, size.cy});
+        desc.image->DrawInRect(dc, StretchedRect(desc, at, size));
+    }
+}
+
 void CSkinWnd2::PaintBuffered()
 {
     PAINTSTRUCT ps;
@@ -138,31 +153,21 @@ void CSkinWnd2::PaintBuffered()
     GetClientRect(&client);
     if (client.right < client.left) std::swap(client.left, client.right);
     if (client.bottom < client.top) std::swap(client.top, client.bottom);
+    const int width = client.Width(), height = client.Height();
 
-    CDC memDC;
-    memDC.CreateCompatibleDC(nullptr);
-    CBitmap bitmap;
-    if (!bitmap.CreateCompatibleBitmap(&memDC, client.Width(), client.Height())) {
+    // The buffer is kept between paints; the background fill covers all of it.
+    CDC* memDC = m_paintCache.BackBuffer(width, height);
+    if (!memDC) {
         EndPaint(&ps);
         return;
     }
-    CBitmap* oldBitmap = memDC.SelectObject(&bitmap);
-
-    memDC.FillSolidRect(client, m_desc.bgcolor);
-    CGraphics graphics(&memDC);
-
-    for (const SkinImageDesc& desc : m_images) {
-        if (!desc.visible || !desc.image || desc.image->IsNull()) continue;
-        const SIZE size = SkinImageSize(desc);
-        POINT at{desc.left, desc.top};
-        SkinAlignPoint(at, desc.align, client, RECT{0, 0, size.cx, size.cy});
-        desc.image->DrawInRect(memDC, StretchedRect(desc, at, size));
-    }
+    DrawBackground(*memDC, client);
+    CGraphics graphics(memDC);
 
     for (const auto& button : m_buttons)
-        if (button->IsWindowVisible()) button->DrawTo(memDC);
+        if (button->IsWindowVisible()) button->DrawTo(*memDC);
 
-    DrawCaption(memDC, graphics);
+    DrawCaption(*memDC, graphics);
 
     SkinManager* skin = SkinManager::GetInstance();
     for (const SkinTextDesc& text : m_texts) {
@@ -173,11 +178,8 @@ void CSkinWnd2::PaintBuffered()
         DrawSkinText(graphics, text.title, text.color, font, SkinTextLayout(text, client));
     }
 
-    const BitmapPixels pixels = bitmap.GetPixels();
+    const BitmapPixels pixels = m_paintCache.BackBitmap().GetPixels();
     PresentPixels({pixels.data, pixels.width, pixels.height, pixels.stride});
-
-    memDC.SelectObject(oldBitmap);
-    memDC.DeleteDC();
     EndPaint(&ps);
 }
 

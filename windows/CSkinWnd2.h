@@ -14,6 +14,7 @@
 #include "framework/CWnd.h"
 #include "framework/Graphics.h"
 #include "skin/SkinRecords.h"
+#include "windows/CSkinPaintCache.h"
 #include "windows/SkinWndShared.h"
 
 class CSkinButton;
@@ -72,5 +73,8 @@ protected:
 private:
     // Where an image goes by its `strech` mode, for a placed image of size (w, h).
     RECT StretchedRect(const SkinImageDesc& desc, POINT at, SIZE size) const;
+    void DrawBackground(CDC& dc, const RECT& client) const;
     void DrawCaption(CDC& dc, CGraphics& graphics);
+
+    CSkinPaintCache m_paintCache;
 };

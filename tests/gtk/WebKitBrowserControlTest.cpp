@@ -404,7 +404,10 @@ TEST_F(WebKitBrowserControlTest, AboutPagesNeedNoEngineAndTheSentinelLoadsUnderI
     recorder.events.clear();
     control->Navigate(L"about:blank3", true);
     ASSERT_NE(WaitFor("document", L"about:blank3"), nullptr);
-    EXPECT_EQ(recorder.IndexOf("before", L"about:blank3"), 0);
+    // The previous page's title may still arrive first; the sentinel's own
+    // events come in the engine's order.
+    EXPECT_GE(recorder.IndexOf("before", L"about:blank3"), 0);
+    EXPECT_LT(recorder.IndexOf("before", L"about:blank3"), recorder.IndexOf("navigated", L"about:blank3"));
     EXPECT_LT(recorder.IndexOf("navigated", L"about:blank3"), recorder.IndexOf("document", L"about:blank3"));
     EXPECT_EQ(control->GetLocationURL(), L"about:blank3");
 }
