@@ -10,7 +10,7 @@ PLAY_BUTTON="1306 570" QUICK_BUTTON="1306 620"
 LOGIN_CLOSE="1450 355"
 # Game window caption buttons (placed from the right edge).
 GAME_CLOSE="1905 11" GAME_MAXRESTORE_GEOMETRY="24x20+1867+1" GAME_PACK="1823 11"
-GAME_REFRESH_X=1670 GAME_CACHE_X=1770
+GAME_REFRESH="1644 16" GAME_CACHE="1730 15"
 VIP_GEOMETRY="110x26+1050+2"
 # The quit box (text "Thoát khỏi trò chơi") carries the client title and version.
 QUIT_BOX_NAME="^Orvessa Ver "
@@ -63,8 +63,9 @@ wait_game() {
     wait_until 5 login_hidden || e2e_fail "login window still shown with the game"
 }
 
-# The game page draws its canvas over the window's browser area.
-game_page_drawn() { e2e_shot game; [ "$(region_mean game 600x400+200+300)" -ge 8 ]; }
+# The game page shows its night sky under the gold "Bắt đầu" button of its
+# start screen (a blank page is white).
+game_page_drawn() { e2e_shot game; is_gold game 960 716 && [ "$(region_mean game 400x200+100+300)" -le 90 ]; }
 
 check_restore_button() {
     # The maximised window shows "restore" where "max" would be.
@@ -152,4 +153,191 @@ scenario_login() {
     check_login_art back
 
     quit_box_cancel_then_ok
+}
+
+# 2. "Vào nhanh": the page's app://loadgame| link opens the game window.
+scenario_quick_play() {
+    start_demo
+    start_client "$E2E_ORVESSA" orvessa
+    wait_login 30
+    sign_in alice
+    wait_until 20 page_lit || e2e_fail "signed-in page not drawn"
+    e2e_step "Vào nhanh"
+    # shellcheck disable=SC2086
+    click $QUICK_BUTTON
+    wait_game 30
+    wait_log 30 'GET /user/play/ 200 \(acc=alice[,)]'
+    wait_until 20 game_page_drawn || e2e_fail "game page not drawn"
+}
+
+# 3. An address on the command line opens the game directly; closing it ends
+# the program.
+scenario_command_line() {
+    start_demo
+    start_client "$E2E_ORVESSA" orvessa "http://127.0.0.1:$E2E_PORT/user/play/?acc=bob&server=S1"
+    e2e_step "game window from the command line"
+    wait_game 30
+    wait_log 30 'GET /user/play/ 200 \(acc=bob[,)]'
+    [ "$(log_count ' /login/ 200')" -ge 0 ] # the login page may load hidden
+    login_hidden || e2e_fail "login window shown"
+    wait_until 20 game_page_drawn || e2e_fail "game page not drawn"
+    e2e_step "close ends the program"
+    close_game
+    wait_client_exit 15
+    [ "$E2E_CLIENT_STATUS" -eq 0 ] || e2e_fail "client exit status $E2E_CLIENT_STATUS"
+}
+
+# Starts the e2e client named after an account: it asks the site for a
+# signed game address.
+start_account_client() {
+    start_client "$E2E_ORVESSA_E2E" client_alice.bin
+}
+
+# 4. The account-name start goes straight into the game through the signed
+# endpoint.
+scenario_account_start() {
+    start_demo
+    start_account_client
+    e2e_step "signed address"
+    wait_log 30 'user=alice reload=0 signature accepted'
+    wait_game 30
+    wait_log 30 'GET /user/play/ 200 \(acc=alice, signed address'
+    login_hidden || e2e_fail "login window shown"
+    wait_until 20 game_page_drawn || e2e_fail "game page not drawn"
+}
+
+# ... and with a site that does not share the key, the login window shows.
+scenario_account_refused() {
+    start_demo --key not-the-client-key
+    start_account_client
+    e2e_step "refused signature"
+    wait_log 30 'user=alice .*signature refused'
+    wait_login 30
+    game_hidden || e2e_fail "game window shown"
+    [ "$(game_page_count alice)" -eq 0 ] || e2e_fail "game page served"
+}
+
+vip_flashing() {
+    e2e_shot vip_a
+    sleep 0.5
+    e2e_shot vip_b
+    [ "$(region_diff vip_a vip_b "$VIP_GEOMETRY")" -gt 20 ]
+}
+
+# 5. The page names its server on the vip button and makes it flash for a
+# new message.
+scenario_vip_flash() {
+    start_demo
+    start_account_client
+    wait_game 30
+    wait_log 30 'GET /user/play/ 200 \(acc=alice, signed address'
+    wait_until 20 game_page_drawn || e2e_fail "game page not drawn"
+    local page_at=$SECONDS
+    e2e_step "vip button named after the server"
+    # The bare button image against what the screen shows: the text is drawn on it.
+    e2e_shot vip_named
+    local distance
+    distance=$(image_distance vip_named "$VIP_GEOMETRY" "$E2E_SOURCE/demo/skin-vip/skin/360.png")
+    e2e_log "vip button distance to its bare image: $distance per mille"
+    [ "$distance" -ge 20 ] || e2e_fail "vip button shows no text"
+    e2e_step "still before the first message"
+    e2e_shot vip_a; sleep 0.5; e2e_shot vip_b
+    [ "$(region_diff vip_a vip_b "$VIP_GEOMETRY")" -le 20 ] || e2e_fail "vip button changes before any message"
+    e2e_step "flashing after the first message (the page sends one every 20 s)"
+    wait_until $((35 - (SECONDS - page_at))) vip_flashing || e2e_fail "vip button does not flash"
+    e2e_log "vip flashing $((SECONDS - page_at)) s after the page"
+    keep_shot vip_a vip-flash-a
+    keep_shot vip_b vip-flash-b
+}
+
+# 6. refresh asks for a new signed address; F5 reloads the page; clearing the
+# cache reloads the game.
+scenario_refresh() {
+    start_demo
+    start_account_client
+    wait_game 30
+    wait_log 30 'GET /user/play/ 200 \(acc=alice, signed address, load 1\)'
+    wait_until 20 game_page_drawn || e2e_fail "game page not drawn"
+
+    e2e_step "refresh: a new signed address"
+    # shellcheck disable=SC2086
+    click $GAME_REFRESH
+    wait_log 20 'user=alice reload=1 signature accepted'
+    wait_log 20 'GET /user/play/ 200 \(acc=alice, signed address, load 2\)'
+
+    e2e_step "F5 reloads the current page"
+    local pages signed
+    pages=$(game_page_count alice)
+    signed=$(log_count 'signature accepted')
+    xdotool windowfocus --sync "$(find_window 0 0 1920 1080)"
+    xdotool mousemove --sync 960 600
+    xdotool key F5
+    wait_until 20 log_has_at_least 'GET /user/play/ 200 \(acc=alice[,)]' $((pages + 1)) || e2e_fail "F5 did not reload"
+    sleep 0.5
+    [ "$(log_count 'signature accepted')" -eq "$signed" ] || e2e_fail "F5 asked for a new address"
+    [ "$(log_count 'signed address, load 3')" -eq 0 ] || e2e_fail "F5 loaded a new address"
+
+    e2e_step "clear cache reloads the game"
+    pages=$(game_page_count alice)
+    # shellcheck disable=SC2086
+    click $GAME_CACHE
+    wait_until 20 log_has_at_least 'GET /user/play/ 200 \(acc=alice[,)]' $((pages + 1)) || e2e_fail "no reload after clearing the cache"
+    game_shown || e2e_fail "game window gone"
+}
+
+tray_item_name() {
+    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.ListNames | grep -o "org\.kde\.StatusNotifierItem-$E2E_CLIENT_PID-[0-9]*" | head -n1
+}
+tray_item_up() { [ -n "$(tray_item_name)" ]; }
+
+# 7. pack hides the game window; the tray icon's activation brings it back.
+scenario_pack() {
+    start_demo
+    start_account_client
+    wait_game 30
+    wait_until 20 game_page_drawn || e2e_fail "game page not drawn"
+    e2e_step "pack hides the window"
+    # shellcheck disable=SC2086
+    click $GAME_PACK
+    wait_until 10 game_hidden || e2e_fail "game window still shown"
+    e2e_shot packed
+    is_black packed 960 540 || e2e_fail "the screen still shows something at its centre"
+    sleep 1
+    client_running || e2e_fail "client ended"
+    e2e_step "the tray icon's activation shows it again"
+    # No panel runs here: the item is exported on the bus all the same.
+    wait_until 10 tray_item_up || e2e_fail "no status notifier item on the bus: $(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.ListNames)"
+    gdbus call --session --dest "$(tray_item_name)" --object-path /StatusNotifierItem \
+        --method org.kde.StatusNotifierItem.Activate 0 0 > /dev/null
+    wait_game 10
+    wait_until 20 game_page_drawn || e2e_fail "game page not drawn after showing again"
+}
+
+update_ran() { [ -e "$HOME/orvessa-update-ran" ]; }
+
+# 8. A newer version announced: the signed package is fetched, checked,
+# started, and the client steps aside.
+scenario_update() {
+    start_demo --update-version 1.0.0.2
+    start_client "$E2E_ORVESSA_E2E" orvessa
+    e2e_step "update downloaded and started"
+    wait_log 30 'GET /update/version.xml'
+    wait_log 30 'GET /update/orvessa-update.sh 200'
+    wait_until 30 update_ran || e2e_fail "the update did not run"
+    wait_client_exit 20
+    [ "$E2E_CLIENT_STATUS" -eq 0 ] || e2e_fail "client exit status $E2E_CLIENT_STATUS"
+}
+
+# ... and a package changed after signing is never started.
+scenario_update_tampered() {
+    start_demo --update-version 1.0.0.2 --tamper
+    start_client "$E2E_ORVESSA_E2E" orvessa
+    e2e_step "tampered package refused"
+    wait_log 30 'GET /update/orvessa-update.sh 200'
+    wait_login 30
+    sleep 3
+    client_running || e2e_fail "client ended"
+    update_ran && e2e_fail "the tampered update ran"
+    login_shown || e2e_fail "login window gone"
 }
