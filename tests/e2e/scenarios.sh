@@ -217,12 +217,22 @@ scenario_account_refused() {
     [ "$(game_page_count alice)" -eq 0 ] || e2e_fail "game page served"
 }
 
-vip_flashing() {
-    e2e_shot vip_a
-    sleep 0.5
-    e2e_shot vip_b
-    [ "$(region_diff vip_a vip_b "$VIP_GEOMETRY")" -gt 20 ]
+# Screenshots of the vip button only, for one second: the flash toggles every
+# 500 ms, so a flashing button shows both of its faces in that time.
+vip_faces() {
+    local i first="" faces=1
+    for i in $(seq 8); do
+        import -window root -crop "$VIP_GEOMETRY" +repage "$E2E_TMP/vip_$i.png"
+        if [ -z "$first" ]; then first=$i
+        elif [ "$(compare -metric AE -fuzz 2% "$E2E_TMP/vip_$first.png" "$E2E_TMP/vip_$i.png" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1)" -gt 20 ]; then
+            faces=2
+        fi
+        sleep 0.12
+    done
+    echo "$faces"
 }
+
+vip_flashing() { [ "$(vip_faces)" -eq 2 ]; }
 
 # 5. The page names its server on the vip button and makes it flash for a
 # new message.
@@ -241,13 +251,12 @@ scenario_vip_flash() {
     e2e_log "vip button distance to its bare image: $distance per mille"
     [ "$distance" -ge 20 ] || e2e_fail "vip button shows no text"
     e2e_step "still before the first message"
-    e2e_shot vip_a; sleep 0.5; e2e_shot vip_b
-    [ "$(region_diff vip_a vip_b "$VIP_GEOMETRY")" -le 20 ] || e2e_fail "vip button changes before any message"
+    [ "$(vip_faces)" -eq 1 ] || e2e_fail "vip button changes before any message"
     e2e_step "flashing after the first message (the page sends one every 20 s)"
-    wait_until $((35 - (SECONDS - page_at))) vip_flashing || e2e_fail "vip button does not flash"
+    wait_until $((45 - (SECONDS - page_at))) vip_flashing || e2e_fail "vip button does not flash"
     e2e_log "vip flashing $((SECONDS - page_at)) s after the page"
-    keep_shot vip_a vip-flash-a
-    keep_shot vip_b vip-flash-b
+    e2e_shot vip_flashing
+    keep_shot vip_flashing vip-flashing
 }
 
 # 6. refresh asks for a new signed address; F5 reloads the page; clearing the
