@@ -32,14 +32,15 @@ e2e_stop() {
     local pid=$1
     [ -n "$pid" ] || return 0
     kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null; return 0; }
-    kill "$pid" 2>/dev/null
-    wait_until 5 e2e_gone "$pid" || kill -9 "$pid" 2>/dev/null
+    kill "$pid" 2>/dev/null || true
+    wait_until 5 e2e_gone "$pid" || kill -9 "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
 }
 
 e2e_gone() { ! kill -0 "$1" 2>/dev/null; }
 
 e2e_cleanup() {
+    set +e
     e2e_stop "$E2E_CLIENT_PID"
     e2e_stop "$E2E_DEMO_PID"
 }
@@ -59,6 +60,7 @@ start_demo() {
         : > "$E2E_TMP/demo.log"
         "$E2E_DEMO" --port "$E2E_PORT" "$@" >> "$E2E_TMP/demo.log" 2>&1 &
         E2E_DEMO_PID=$!
+        echo "$E2E_DEMO_PID" > "$E2E_TMP/demo.pid"
         wait_until 10 demo_settled
         if demo_listening; then
             e2e_log "demo site up (pid $E2E_DEMO_PID) $*"

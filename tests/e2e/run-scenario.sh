@@ -24,6 +24,9 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/orvessa-e2e.XXXXXX")
 xvfb_pid=""
 cleanup() {
     local status=$?
+    # The site is the scenario's own; should the scenario die before stopping
+    # it, it must not keep the port from the next one.
+    if [ -s "$tmp/demo.pid" ]; then kill "$(cat "$tmp/demo.pid")" 2>/dev/null || true; fi
     if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
     if [ "$status" -ne 0 ] && [ -z "${ORVESSA_E2E_KEEP:-}" ]; then
         # What a failed run leaves for the reader: the logs and the last screenshots.
