@@ -7,6 +7,8 @@
 #include "framework/MessageBox.h"
 #include "framework/Text.h"
 #include "framework/gtk/CGtkNativeWindow.h"
+#include "framework/gtk/CGtkTray.h"
+#include "framework/gtk/GtkShell.h"
 #include "framework/gtk/WebKitBrowserControl.h"
 
 namespace orv {
@@ -17,6 +19,11 @@ bool InitBackEnd(int& argc, char**& argv)
 {
     if (!gtk_init_check(&argc, &argv)) return false;
     SetMessageBoxHandler(&gtk::CGtkPlatform::MessageBox);
+    gtk::InstallUrlOpener();
+    // The tray back end lives as long as the process: icons are removed by
+    // their owners before exit, and GLib may be gone by static destruction.
+    static CGtkTray* s_tray = new CGtkTray;
+    (void)s_tray;
     Platform();
     return true;
 }
