@@ -17,6 +17,10 @@ std::unique_ptr<IPlatform> CreatePlatform() { return std::make_unique<gtk::CGtkP
 
 bool InitBackEnd(int& argc, char**& argv)
 {
+    // The skinned windows place themselves and their page pop-up at screen
+    // positions, which Wayland does not let a client do: prefer X11 (XWayland
+    // on a Wayland desktop) and fall back to whatever the desktop offers.
+    gdk_set_allowed_backends("x11,*");
     if (!gtk_init_check(&argc, &argv)) return false;
     SetMessageBoxHandler(&gtk::CGtkPlatform::MessageBox);
     gtk::InstallUrlOpener();
