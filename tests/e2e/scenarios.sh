@@ -350,3 +350,31 @@ scenario_update_tampered() {
     update_ran && e2e_fail "the tampered update ran"
     login_shown || e2e_fail "login window gone"
 }
+
+# The signing key never leaves the program: after a signed start, a reload
+# with a fresh signature and a normal exit, neither the client's output, nor
+# the site's log, nor any file the client wrote holds the key. The client's
+# own program file (relocated into the data folder) carries it by nature and
+# is left out.
+scenario_key_secrecy() {
+    [ -n "${ORVESSA_E2E_PW_KEY:-}" ] || e2e_fail "the build's key is not known to the test"
+    start_demo
+    start_account_client
+    e2e_step "signed start and reload"
+    wait_log 30 'user=alice reload=0 signature accepted'
+    wait_game 30
+    # shellcheck disable=SC2086
+    click $GAME_REFRESH
+    wait_log 30 'user=alice reload=1 signature accepted'
+    e2e_step "back to the login window, then quit"
+    close_game
+    wait_login 30
+    quit_box_cancel_then_ok
+    e2e_step "search for the key"
+    local found=""
+    while IFS= read -r -d '' file; do
+        cmp -s "$file" "$E2E_ORVESSA_E2E" && continue
+        grep -qaF -- "$ORVESSA_E2E_PW_KEY" "$file" && found="$found $file"
+    done < <(find "$HOME" "$E2E_TMP" -type f -print0 | sort -zu)
+    [ -z "$found" ] || e2e_fail "the key stands in:$found"
+}
