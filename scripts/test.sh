@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the client twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer)
-# and runs every test of both builds.
+# and runs every test of both builds; then the tests of the download worker,
+# its thread base and its events once more under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -16,3 +17,9 @@ for kind in release asan; do
   ( cd "$dir" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
       ctest --output-on-failure -j"$jobs" )
 done
+
+tsan=build/tsan
+cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=Debug -DORVESSA_SANITIZE_THREAD=ON -DORVESSA_BUILD_GTK=OFF >/dev/null
+cmake --build "$tsan" -j"$jobs" --target orvessa_tests
+( cd "$tsan" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --output-on-failure -j"$jobs" -R '^(CThreadBase|DownloadThreadTest|Events)' )
