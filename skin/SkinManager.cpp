@@ -1,11 +1,14 @@
 #include "skin/SkinManager.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "framework/MessageBox.h"
 #include "framework/Resources.h"
 #include "framework/Text.h"
+#include "framework/XmlText.h"
 #include "skin/CImageEx.h"
 
 namespace {
@@ -125,7 +128,7 @@ void SkinManager::Load()
         }
     }
     // The parser reads up to the first NUL, as the terminated copy of the resource ends.
-    m_doc.Parse(normalised.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    orv::ParseXmlText(m_doc, normalised, TIXML_ENCODING_UNKNOWN);
 }
 
 const TiXmlElement* SkinManager::Root() const
