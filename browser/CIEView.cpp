@@ -4,6 +4,12 @@
 
 namespace {
 
+// The views' part of the program's message table (the main frame holds the table).
+constexpr UINT WM_TITLE_CHANGED = WM_USER + 105; // sent to the view's parent; lParam: the title
+constexpr UINT WM_GS_NAME = WM_USER + 106;       // sent to the game window; lParam: the text
+constexpr UINT WM_NEW_MSG = WM_USER + 107;       // sent to the game window
+constexpr UINT WM_GAME_CLOSED = WM_USER + 108;   // posted to the main frame
+
 constexpr const wchar_t* kMinimizeCommand = L"app://minimize|";
 constexpr const wchar_t* kExitCommand = L"app://exitgame|";
 constexpr const wchar_t* kLoadCommand = L"app://loadgame";

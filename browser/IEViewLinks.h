@@ -39,12 +39,6 @@ public:
     virtual CString GetLoginCheck() = 0;
 };
 
-// The program's window messages that the views send or post.
-constexpr UINT WM_TITLE_CHANGED = WM_USER + 105; // 0x0469, sent to the view's parent; lParam: the title
-constexpr UINT WM_GS_NAME = WM_USER + 106;       // 0x046A, sent to the game window; lParam: the text
-constexpr UINT WM_NEW_MSG = WM_USER + 107;       // 0x046B, sent to the game window
-constexpr UINT WM_GAME_CLOSED = WM_USER + 108;   // 0x046C, posted to the main frame
-
 namespace orv {
 
 struct IEViewLinks {

@@ -104,6 +104,8 @@ void ClientConfig::SetEnvironmentInputs(EnvironmentInputs inputs)
     Inputs() = std::move(inputs);
 }
 
+ClientConfig::EnvironmentInputs ClientConfig::GetEnvironmentInputs() { return Inputs(); }
+
 ClientConfig::ClientConfig() = default;
 
 ClientConfig::~ClientConfig()

@@ -31,6 +31,7 @@ public:
     static void DestroyInstance();
     // Inputs of every later PrepareEnvironment(); set before the first Instance().
     static void SetEnvironmentInputs(EnvironmentInputs inputs);
+    static EnvironmentInputs GetEnvironmentInputs();
 
     ClientConfig();
     ~ClientConfig();

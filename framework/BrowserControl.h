@@ -85,8 +85,9 @@ public:
     virtual bool GetSilent() const = 0;
     // The engine keeps its cache per site, not per address: removes the disk
     // and memory cache of the first site the filter names (see
-    // CacheFilterNamesSite), then calls done on the user-interface thread. An
-    // empty filter removes nothing. done may be empty.
+    // CacheFilterNamesSite), then calls done on the user-interface thread
+    // (never once the control is gone). An empty filter removes nothing.
+    // done may be empty.
     virtual void ClearSiteCache(const CString& filter, std::function<void()> done) = 0;
     // The back end's widget (a GtkWidget* in the GTK back end; null in the
     // headless one). It exists from creation on; the engine's page inside it

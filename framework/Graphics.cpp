@@ -48,7 +48,8 @@ BOOL CGraphics::DrawString(const CString& text, const CTextFont& font, const Rec
                            const CStringFormat& format, COLORREF color)
 {
     if (!m_dc || m_dc->IsNull() || font.IsNull()) return FALSE;
-    if (text.empty()) return TRUE;
+    // A rectangle turned inside out has no room for anything.
+    if (text.empty() || layoutRect.Width < 0 || layoutRect.Height < 0) return TRUE;
     cairo_t* cr = m_dc->GetCairo();
 
     PangoContext* context = pango_cairo_create_context(cr);

@@ -21,7 +21,8 @@ public:
 
     // Draws `text` in `color` made opaque. Nothing is drawn for an empty
     // text, a null font or a DC without a target. A width or height of 0
-    // leaves the layout unbounded along that axis (and unclipped).
+    // leaves the layout unbounded along that axis (and unclipped); a negative
+    // one leaves no room, and nothing is drawn.
     BOOL DrawString(const CString& text, const CTextFont& font, const RectF& layout, const CStringFormat& format,
                     COLORREF color);
 

@@ -1077,10 +1077,28 @@ void AppIcon(int size)
 
 } // namespace
 
+void IconNone(cairo_t*, double, double, double) {}
+
+// The demo skin's "vip" button (110 x 26): a plain pill for its caption (the
+// game server's name) and a glowing triple it flashes with on a new message.
+void VipButtons(int stand, int flash)
+{
+    TextStyle text;
+    const State states[] = {State::Normal, State::Hot, State::Pressed};
+    for (int i = 0; i < 3; ++i) PillButton(stand + i, 110, 26, states[i], IconNone, 0, "", text);
+    for (int i = 0; i < 3; ++i) PillButton(flash + i, 110, 26, State::Hot, IconGem, 15, "", text);
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--vip") {
+        g_resDir = argv[2];
+        mkdir((g_resDir + "/skin").c_str(), 0755);
+        VipButtons(360, 363);
+        return g_failures == 0 ? 0 : 1;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s RES_DIR\n", argv[0]);
+        std::fprintf(stderr, "usage: %s RES_DIR | --vip DIR\n", argv[0]);
         return 2;
     }
     g_resDir = argv[1];

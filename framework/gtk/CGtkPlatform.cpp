@@ -7,6 +7,7 @@
 #include "framework/MessageBox.h"
 #include "framework/Text.h"
 #include "framework/gtk/CGtkNativeWindow.h"
+#include "framework/gtk/WebKitBrowserControl.h"
 
 namespace orv {
 
@@ -236,6 +237,12 @@ int CGtkPlatform::MessageBox(HWND owner, const CString& text, const CString& cap
     gtk_widget_destroy(box);
     if (!asks) return IDOK;
     return response == GTK_RESPONSE_OK ? IDOK : IDCANCEL;
+}
+
+std::unique_ptr<CBrowserControl> CGtkPlatform::CreateBrowserControl(IBrowserEvents& events,
+                                                                const BrowserOptions& options)
+{
+    return std::make_unique<CWebKitBrowserControl>(events, options);
 }
 
 } // namespace orv::gtk

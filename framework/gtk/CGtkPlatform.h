@@ -30,6 +30,8 @@ public:
     unsigned DoubleClickTimeMs() override;
     void SetAppID(const std::wstring& id) override;
     int RunDialog(const DialogTemplate& dialog, INativeWindow* owner) override;
+    std::unique_ptr<CBrowserControl> CreateBrowserControl(IBrowserEvents& events,
+                                                          const BrowserOptions& options) override;
     bool RegisterHotKey(int id, UINT modifiers, UINT vk, std::function<void()> pressed) override;
     void UnregisterHotKey(int id) override;
 

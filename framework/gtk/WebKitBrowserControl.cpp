@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "framework/Text.h"
-#include "framework/gtk/NativeLayer.h"
+#include "framework/gtk/CGtkNativeChild.h"
 
 namespace orv {
 
@@ -410,7 +410,7 @@ CWebKitBrowserControl::~CWebKitBrowserControl()
 
 std::unique_ptr<INativeChild> CWebKitBrowserControl::CreateNativeChild()
 {
-    return CreateGtkNativeChild(m_box);
+    return std::make_unique<gtk::CGtkNativeChild>(m_box);
 }
 
 void CWebKitBrowserControl::ApplyHostPolicy()
@@ -521,9 +521,17 @@ void CWebKitBrowserControl::ClearSiteCache(const CString& filter, std::function<
         WebKitWebsiteDataManager* manager;
         CString filter;
         std::function<void()> done;
+        std::shared_ptr<CWebKitBrowserControl*> alive;
+        // What done was given for may have gone with the control.
+        void Finish()
+        {
+            if (done && *alive) done();
+            g_object_unref(manager);
+            delete this;
+        }
     };
     WebKitWebContext* context = m_view ? webkit_web_view_get_context(m_view) : webkit_web_context_get_default();
-    auto* request = new Request { webkit_web_context_get_website_data_manager(context), filter, std::move(done) };
+    auto* request = new Request { webkit_web_context_get_website_data_manager(context), filter, std::move(done), m_alive };
     g_object_ref(request->manager);
     constexpr auto kTypes = WebKitWebsiteDataTypes(WEBKIT_WEBSITE_DATA_DISK_CACHE | WEBKIT_WEBSITE_DATA_MEMORY_CACHE);
     webkit_website_data_manager_fetch(
@@ -539,9 +547,7 @@ void CWebKitBrowserControl::ClearSiteCache(const CString& filter, std::function<
             }
             if (!match) {
                 g_list_free_full(sites, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
-                if (request->done) request->done();
-                g_object_unref(request->manager);
-                delete request;
+                request->Finish();
                 return;
             }
             GList one {};
@@ -551,9 +557,7 @@ void CWebKitBrowserControl::ClearSiteCache(const CString& filter, std::function<
                 [](GObject* source, GAsyncResult* result, gpointer data) {
                     auto* request = static_cast<Request*>(data);
                     webkit_website_data_manager_remove_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
-                    if (request->done) request->done();
-                    g_object_unref(request->manager);
-                    delete request;
+                    request->Finish();
                 },
                 request);
             g_list_free_full(sites, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));

@@ -64,11 +64,16 @@ void CSimNativeWindow::SetLayered(bool layered) { m_state.layered = layered; }
 void CSimNativeWindow::PresentPixels(const PixelView& pixels)
 {
     int w = std::max(0, pixels.width), h = std::max(0, pixels.height);
-    m_pixels.assign(std::size_t(w) * std::size_t(h), 0);
-    if (pixels.data && pixels.stride >= w * 4)
+    // One pass over the picture, as a desktop's copy would be: the kept
+    // pixels are overwritten, not cleared first.
+    m_pixels.resize(std::size_t(w) * std::size_t(h));
+    if (pixels.data && pixels.stride >= w * 4) {
         for (int y = 0; y < h; ++y)
             std::memcpy(&m_pixels[std::size_t(y) * std::size_t(w)], pixels.data + std::size_t(y) * std::size_t(pixels.stride),
                         std::size_t(w) * 4);
+    } else {
+        std::fill(m_pixels.begin(), m_pixels.end(), 0u);
+    }
     m_state.presents++;
     m_state.presentedWidth = w;
     m_state.presentedHeight = h;

@@ -12,6 +12,12 @@ using orv::ExternalValue;
 
 namespace {
 
+// The program's message numbers, as the main frame's table has them.
+constexpr UINT WM_TITLE_CHANGED = 0x0469;
+constexpr UINT WM_GS_NAME = 0x046A;
+constexpr UINT WM_NEW_MSG = 0x046B;
+constexpr UINT WM_GAME_CLOSED = 0x046C;
+
 // The game window as the views see it: holds its view, records the page's messages.
 class FakeGameWnd : public CWnd {
 public:

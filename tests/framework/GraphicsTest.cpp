@@ -119,6 +119,14 @@ TEST(Graphics, SizeBelowOneDrawsNothing)
         EXPECT_EQ(FindInk(dc).count, 0);
         EXPECT_EQ(CGraphics::MeasureString(L"Đóng", font), (SIZE {0, 0}));
     }
+    // A font is fine but the box is inside out.
+    CTextFont font(L"sans-serif", 12, 0);
+    CMemDC dc(100, 30);
+    CGraphics(&dc).DrawString(L"Đóng", font, RectF {50, 0, -20, 30}, CStringFormat(), RGB(255, 0, 0));
+    EXPECT_EQ(FindInk(dc).count, 0);
+    // An unbounded box (width 0) still draws.
+    CGraphics(&dc).DrawString(L"Đóng", font, RectF {5, 5, 0, 0}, CStringFormat(), RGB(255, 0, 0));
+    EXPECT_GT(FindInk(dc).count, 10);
 }
 
 TEST(Graphics, LongTextIsTrimmedToTheBox)

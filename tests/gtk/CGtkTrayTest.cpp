@@ -2,6 +2,8 @@
 // test's own plays the panel.
 #include <gtest/gtest.h>
 
+#include "framework/Platform.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -34,6 +36,9 @@ protected:
 
     void SetUp() override
     {
+        // The tests read the posted messages themselves: the event loop must not deliver them.
+        orv::Platform();
+        CMessageQueue::Instance().SetWakeHandler(nullptr);
         CMessageQueue::Instance().Clear();
         static std::intptr_t s_nextOwner = 0x5000;
         m_hFrame = reinterpret_cast<HWND>(s_nextOwner += 0x10);

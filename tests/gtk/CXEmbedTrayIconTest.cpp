@@ -2,6 +2,8 @@
 // StatusNotifierWatcher on the bus), clicked with the real pointer.
 #include <gtest/gtest.h>
 
+#include "framework/Platform.h"
+
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
@@ -98,7 +100,13 @@ bool ClickAt(int x, int y, int button)
 class CXEmbedTrayIconTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)); }
-    void SetUp() override { CMessageQueue::Instance().Clear(); }
+    void SetUp() override
+    {
+        // The tests read the posted messages themselves: the event loop must not deliver them.
+        orv::Platform();
+        CMessageQueue::Instance().SetWakeHandler(nullptr);
+        CMessageQueue::Instance().Clear();
+    }
     void TearDown() override
     {
         NOTIFYICONDATAW nid;

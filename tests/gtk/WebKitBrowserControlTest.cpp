@@ -1,20 +1,36 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "browser/CDocHostSite.h"
 #include "framework/Text.h"
 #include "framework/gtk/WebKitBrowserControl.h"
-#include "tests/gtk/support/GtkTestLoop.h"
+#include "tests/gtk/GtkTestSupport.h"
 #include "tests/gtk/support/TestHttpServer.h"
 
 using orv::CWebKitBrowserControl;
 using orv::ExternalValue;
-using gtktest::RunFor;
-using gtktest::RunUntil;
 
 namespace {
+
+bool RunUntil(const std::function<bool()>& done, int timeoutMs = 15000)
+{
+    return orv::gtktest::PumpUntil(done, timeoutMs);
+}
+
+void RunFor(int ms)
+{
+    orv::gtktest::PumpFor(ms);
+}
+
+// Where a test may leave a screenshot for a person to look at; empty when unset.
+std::string ShotDir()
+{
+    const char* dir = std::getenv("ORVESSA_SHOT_DIR");
+    return dir ? dir : "";
+}
 
 struct Event {
     std::string kind; // before, newwindow, navigated, document, title
@@ -388,7 +404,10 @@ TEST_F(WebKitBrowserControlTest, AboutPagesNeedNoEngineAndTheSentinelLoadsUnderI
     recorder.events.clear();
     control->Navigate(L"about:blank3", true);
     ASSERT_NE(WaitFor("document", L"about:blank3"), nullptr);
-    EXPECT_EQ(recorder.IndexOf("before", L"about:blank3"), 0);
+    // The previous page's title may still arrive first; the sentinel's own
+    // events come in the engine's order.
+    EXPECT_GE(recorder.IndexOf("before", L"about:blank3"), 0);
+    EXPECT_LT(recorder.IndexOf("before", L"about:blank3"), recorder.IndexOf("navigated", L"about:blank3"));
     EXPECT_LT(recorder.IndexOf("navigated", L"about:blank3"), recorder.IndexOf("document", L"about:blank3"));
     EXPECT_EQ(control->GetLocationURL(), L"about:blank3");
 }
@@ -446,7 +465,7 @@ TEST_F(WebKitBrowserControlTest, ScriptAlertShowsTheEnginesOwnDialog)
     RunFor(300);
     // The page waits on the box the engine shows.
     EXPECT_EQ(recorder.Find("title", L"after alert"), nullptr);
-    if (const std::string dir = gtktest::ShotDir(); !dir.empty()) {
+    if (const std::string dir = ShotDir(); !dir.empty()) {
         GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), 0, 0, 640, 400);
         gdk_pixbuf_save(shot, (dir + "/alert.png").c_str(), "png", nullptr, nullptr);
         g_object_unref(shot);
@@ -465,7 +484,7 @@ TEST_F(WebKitBrowserControlTest, FramelessPageShowsNoBorderAndNoScrollBars)
     RunFor(800);
     GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), 0, 0, 640, 400);
     ASSERT_NE(shot, nullptr);
-    if (const std::string dir = gtktest::ShotDir(); !dir.empty())
+    if (const std::string dir = ShotDir(); !dir.empty())
         gdk_pixbuf_save(shot, (dir + "/frameless.png").c_str(), "png", nullptr, nullptr);
     const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
     const guchar* pixels = gdk_pixbuf_get_pixels(shot);
@@ -523,4 +542,11 @@ TEST_F(WebKitBrowserControlTest, ClearSiteCacheRemovesTheNamedSitesCache)
     ASSERT_TRUE(RunUntil([&] { return done; }));
     const auto after = cachedSites();
     EXPECT_EQ(std::find(after.begin(), after.end(), "127.0.0.1"), after.end());
+
+    // A removal still running when its view goes calls nobody back.
+    done = false;
+    control->ClearSiteCache(Wide(server.Url("/cached.html")), [&] { done = true; });
+    control.reset();
+    RunFor(500);
+    EXPECT_FALSE(done);
 }

@@ -385,6 +385,19 @@ TEST_F(SkinManagerTest, ALoneCarriageReturnEndsALine)
     EXPECT_EQ(desc.title.find(L'\r'), CString::npos);
 }
 
+TEST_F(SkinManagerTest, AMalformedTailKeepsWhatCameBeforeIt)
+{
+    SkinManager& skin = Load(Doc(R"(<MAINWND width="5"><BTN name="a"/></MAINWND><GAMEWND width="7"><BTN name=)"));
+    SkinWindowDesc desc;
+    desc.name = L"MAINWND";
+    skin.GetWindowDesc(desc);
+    EXPECT_EQ(desc.width, 5);
+    std::vector<SkinButtonDesc> buttons;
+    skin.GetButtons(L"MAINWND", buttons);
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0].name, L"a");
+}
+
 TEST_F(SkinManagerTest, TheDocumentEndsAtItsFirstNulEvenInsideACharacter)
 {
     // A UTF-8 lead byte just before the NUL: what follows the NUL is not skin.

@@ -1,0 +1,8 @@
+#pragma once
+// The About box (dialog 100): icon, product line, publisher line, OK.
+#include "framework/CDialogEx.h"
+
+class CAboutDlg : public CDialogEx {
+public:
+    CAboutDlg();
+};

@@ -1,0 +1,308 @@
+#include "app/CMainFrame.h"
+
+#include "app/GameUrl.h"
+#include "app/Strings.h"
+#include "app/UpdateCheck.h"
+#include "browser/CIEView.h"
+#include "browser/CIEWnd.h"
+#include "common/CommandLine.h"
+#include "common/ModulePath.h"
+#include "config/ClientConfig.h"
+#include "download/CDownloadThread.h"
+#include "framework/Events.h"
+#include "framework/Files.h"
+#include "framework/Text.h"
+#include "skin/SkinManager.h"
+#include "windows/CGameWnd.h"
+#include "windows/CHtmlWnd.h"
+
+namespace {
+
+CMainFrame* g_pMainFrame = nullptr;
+CHtmlWnd* g_pLoginWnd = nullptr;
+
+constexpr DWORD kSkinWndExStyle = WS_EX_APPWINDOW;
+constexpr DWORD kSkinWndStyle = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX;
+// How long the frame waits for the worker at shutdown.
+constexpr DWORD kWorkerStopWait = 3000;
+
+ClientConfig& Config() { return *ClientConfig::Instance(); }
+
+} // namespace
+
+CMainFrame* GetMainFrame() { return g_pMainFrame; }
+CHtmlWnd* GetLoginWnd() { return g_pLoginWnd; }
+
+CMainFrame::CMainFrame() = default;
+
+CMainFrame::~CMainFrame()
+{
+    Shell_NotifyIconW(NIM_DELETE, &m_nid);
+
+    if (m_pDownloader) {
+        m_pDownloader->Stop();
+        if (HANDLE thread = m_pDownloader->GetThreadHandle()) WaitForSingleObject(thread, kWorkerStopWait);
+        // A worker still in a transfer after the wait is joined by its own
+        // destructor: the stop request aborts the transfer, so this is short.
+        delete m_pDownloader;
+        m_pDownloader = nullptr;
+    }
+
+    orv::SetIEViewLinks({});
+    if (g_pLoginWnd == m_pLoginWnd) g_pLoginWnd = nullptr;
+    delete m_pLoginWnd;
+    m_pLoginWnd = nullptr;
+    delete m_pGameWnd;
+    m_pGameWnd = nullptr;
+    delete m_pClosingGameWnd;
+    m_pClosingGameWnd = nullptr;
+
+    delete m_pSkin; // also retires the process-wide instance
+    m_pSkin = nullptr;
+    m_menuTray.DestroyMenu();
+    if (g_pMainFrame == this) g_pMainFrame = nullptr;
+    if (GetMainFrameInstance() == this) SetMainFrameInstance(nullptr);
+}
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
+{
+    if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
+    cs.dwExStyle &= ~WS_EX_CLIENTEDGE;
+    // The store keeps the class name for the life of the process.
+    ClientConfig& config = Config();
+    config.m_strWndClass = config.GetAttribute("imClass");
+    cs.lpszClass = config.m_strWndClass;
+    return TRUE;
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
+    if (!m_wndView.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{}, this,
+                            AFX_IDW_PANE_FIRST))
+        return -1;
+
+    g_pMainFrame = this;
+    SetMainFrameInstance(this);
+    ClientConfig& config = Config();
+
+    // The game's plug-in installer, when the plug-in is not registered.
+    const CString runPlugin = config.GetRunPlugin();
+    if ((config.m_strPluginServerPath.empty() || !orv::PathExists(orv::WideToUtf8(config.m_strPluginServerPath))) &&
+        !runPlugin.empty())
+        RunCommandLine(GetModulePath(FALSE) + runPlugin);
+
+    AddTrayIcon();
+
+    m_pDownloader = new CDownloadThread;
+    m_pDownloader->Start(FALSE);
+
+    StartUpdateCheck();
+
+    if (m_menuTray.LoadMenu(IDR_TRAY_MENU)) {
+        if (CMenu* popup = m_menuTray.GetSubMenu(0)) orv::SetNotifyIconMenu(m_hWnd, TRAY_ICON_ID, *popup);
+    }
+
+    m_pSkin = SkinManager::GetInstance();
+    orv::SetIEViewLinks({this, this});
+
+    m_pLoginWnd = new CHtmlWnd("MAINWND");
+    m_pLoginWnd->CreateWnd(GetDesktopWindow(), kSkinWndExStyle, kSkinWndStyle);
+    g_pLoginWnd = m_pLoginWnd;
+
+    m_pGameWnd = new CGameWnd("GAMEWND");
+    m_pGameWnd->CreateWnd(GetDesktopWindow(), kSkinWndExStyle, kSkinWndStyle);
+
+    if (m_pLoginWnd->m_ieWnd) m_pLoginWnd->m_ieWnd->m_view.Navigate(config.GetHomeUrl());
+
+    if (!m_strUserName.empty()) {
+        const CString address = BuildGameUrl(FALSE);
+        if (!address.empty()) OpenGameWindow(address);
+        else m_pLoginWnd->ShowSkinWindow(TRUE);
+    } else if (!m_strCmdLineUrl.empty()) {
+        OpenGameWindow(m_strCmdLineUrl);
+    } else {
+        m_pLoginWnd->ShowSkinWindow(TRUE);
+    }
+    return 0;
+}
+
+void CMainFrame::OnSetFocus(CWnd*)
+{
+    m_wndView.SetFocus();
+}
+
+BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode)
+{
+    if (m_wndView.m_hWnd && m_wndView.OnCmdMsg(nID, nCode)) return TRUE;
+    // The tray menu a desktop draws itself sends its first item as a command.
+    if (nID == ID_TRAY_SHOW) {
+        ShowCurrentWindow();
+        return TRUE;
+    }
+    return CFrameWnd::OnCmdMsg(nID, nCode);
+}
+
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_TRAY_NOTIFY: return OnTrayNotify(wParam, lParam);
+    case WM_CONFIG_DOWNLOADED: return OnConfigDownloaded(wParam, lParam);
+    case WM_UPDATE_DOWNLOADED: return OnUpdateDownloaded(wParam, lParam);
+    case WM_GAME_CLOSED: return OnDeleteClosingGameWnd(wParam, lParam);
+    default: return CFrameWnd::WindowProc(message, wParam, lParam);
+    }
+}
+
+void CMainFrame::AddTrayIcon()
+{
+    m_nid = NOTIFYICONDATAW{};
+    m_nid.hWnd = m_hWnd;
+    m_nid.uID = TRAY_ICON_ID;
+    m_nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    m_nid.uCallbackMessage = WM_TRAY_NOTIFY;
+    m_nid.hIcon = LoadIconW(IDR_MAINFRAME);
+    orv::SetNotifyIconTip(m_nid, GetClientTitle());
+    Shell_NotifyIconW(NIM_ADD, &m_nid);
+}
+
+LRESULT CMainFrame::OnTrayNotify(WPARAM, LPARAM lParam)
+{
+    if (UINT(lParam) == WM_LBUTTONDOWN) ShowCurrentWindow();
+    else if (UINT(lParam) == WM_RBUTTONDOWN) ShowTrayMenu();
+    return 0;
+}
+
+void CMainFrame::ShowCurrentWindow()
+{
+    if (m_bInGame) {
+        if (m_pGameWnd) m_pGameWnd->ShowSkinWindow(TRUE);
+    } else if (m_pLoginWnd) {
+        m_pLoginWnd->ShowSkinWindow(TRUE);
+    }
+}
+
+void CMainFrame::ShowTrayMenu()
+{
+    POINT pt;
+    GetCursorPos(&pt);
+    SetForegroundWindow();
+    CMenu* popup = m_menuTray.GetSubMenu(0);
+    if (!popup) return;
+    const UINT command = UINT(popup->TrackPopupMenu(TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, m_hWnd));
+    if (command == ID_TRAY_SHOW) ShowCurrentWindow();
+    else if (command == ID_APP_EXIT) PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
+}
+
+void CMainFrame::OpenGameWindow(const CString& address)
+{
+    m_bInGame = TRUE;
+    if (m_pLoginWnd) m_pLoginWnd->ShowSkinWindow(FALSE);
+    if (!m_pGameWnd) {
+        m_pGameWnd = new CGameWnd("GAMEWND");
+        m_pGameWnd->CreateWnd(GetDesktopWindow(), WS_EX_APPWINDOW | WS_EX_TOOLWINDOW, kSkinWndStyle);
+    }
+    m_pGameWnd->ShowSkinWindow(FALSE);
+    m_pGameWnd->CenterWindow();
+    if (!address.empty()) {
+        m_pGameWnd->m_view.Navigate(address);
+        m_pGameWnd->m_maximized = TRUE;
+        m_pGameWnd->ApplyMaximized();
+    }
+    m_pGameWnd->ShowSkinWindow(TRUE);
+}
+
+void CMainFrame::OnGameClosed()
+{
+    if (!m_bInGame) return;
+    if (m_pGameWnd) {
+        // A window still parked from an earlier close would otherwise be lost.
+        delete m_pClosingGameWnd;
+        m_pClosingGameWnd = m_pGameWnd;
+        m_pGameWnd = nullptr;
+    }
+    if (!m_strCmdLineUrl.empty()) {
+        PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
+        return;
+    }
+    if (m_pLoginWnd) {
+        if (m_pLoginWnd->m_ieWnd) m_pLoginWnd->m_ieWnd->m_view.Refresh();
+        m_pLoginWnd->ShowSkinWindow(TRUE);
+    }
+    m_bInGame = FALSE;
+}
+
+LRESULT CMainFrame::OnDeleteClosingGameWnd(WPARAM, LPARAM)
+{
+    if (m_pClosingGameWnd) {
+        delete m_pClosingGameWnd;
+        m_pClosingGameWnd = nullptr;
+    }
+    return 0;
+}
+
+CString CMainFrame::BuildGameUrl(BOOL refresh)
+{
+    ClientConfig& config = Config();
+    return orv::BuildGameUrl(m_strUserName, m_strCmdLineUrl, refresh, config.GetUserInfoUrl(), config.GetPwKey());
+}
+
+void CMainFrame::AddDownload(const CString& address, UINT message)
+{
+    if (address.empty() || !m_pDownloader) return;
+    THREAD_PARAM_DOWN task;
+    task.strName = address;
+    task.strUrl = address;
+    task.nMsg = message;
+    task.hNotifyWnd = m_hWnd;
+    m_pDownloader->AddTask(task);
+}
+
+void CMainFrame::StartUpdateCheck()
+{
+    const CString address = orv::UpdateCheckAddress(Config().GetConfigParam(), orv::CurrentTime32());
+    if (address.empty()) return;
+    AddDownload(address, WM_CONFIG_DOWNLOADED);
+    if (m_pDownloader) SetEvent(m_pDownloader->m_hWorkEvent);
+}
+
+LRESULT CMainFrame::OnConfigDownloaded(WPARAM, LPARAM lParam)
+{
+    if (!m_pDownloader) return 0;
+    THREAD_PARAM_DOWN result;
+    m_pDownloader->GetResult(int(lParam), result);
+    if (result.strUrl.empty()) return 0;
+    orv::HandleDownloadedVersionFile(result.strUrl, GetModulePath(FALSE), CLIENT_VERSION,
+                                     [this](const orv::UpdatePackage& package) {
+                                         m_strUpdateVersion = package.version;
+                                         m_strUpdateUrl = package.url;
+                                         AddDownload(package.url, WM_UPDATE_DOWNLOADED);
+                                     });
+    SetEvent(m_pDownloader->m_hWorkEvent);
+    return 0;
+}
+
+LRESULT CMainFrame::OnUpdateDownloaded(WPARAM, LPARAM lParam)
+{
+    if (!m_pDownloader) return 0;
+    THREAD_PARAM_DOWN result;
+    m_pDownloader->GetResult(int(lParam), result);
+    if (result.strUrl.empty()) return 0;
+    // Only a package signed for the announced version is started, and the
+    // client steps aside only when it really runs.
+    if (!orv::VerifyAndLaunchPackage(result.strUrl, {m_strUpdateVersion, m_strUpdateUrl})) return 0;
+    if (m_pGameWnd) m_pGameWnd->ShowSkinWindow(FALSE);
+    if (m_pLoginWnd) m_pLoginWnd->ShowSkinWindow(FALSE);
+    PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
+    return 0;
+}
+
+ILoginWindowLink* CMainFrame::GetLoginWindow() { return m_pLoginWnd; }
+
+HWND CMainFrame::GetGameWindowHwnd() { return m_pGameWnd ? m_pGameWnd->m_hWnd : nullptr; }
+
+HWND CMainFrame::GetClosingGameWindowHwnd() { return m_pClosingGameWnd ? m_pClosingGameWnd->m_hWnd : nullptr; }
+
+CString CMainFrame::GetGameCheck() { return Config().GetGameCheck(); }
+
+CString CMainFrame::GetLoginCheck() { return Config().GetLoginCheck(); }

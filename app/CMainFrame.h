@@ -1,0 +1,84 @@
+#pragma once
+// The hidden main frame: owns the login window, the game windows, the skin
+// store, the download worker and the tray icon, and decides which of the two
+// visible windows the player sees.
+#include "app/CChildView.h"
+#include "app/IMainFrame.h"
+#include "browser/IEViewLinks.h"
+#include "framework/CFrameWnd.h"
+#include "framework/CMenu.h"
+#include "framework/TrayIcon.h"
+
+class CDownloadThread;
+class CGameWnd;
+class CHtmlWnd;
+class SkinManager;
+
+// The program's own window messages.
+constexpr UINT WM_TRAY_NOTIFY = WM_USER + 100;       // 0x0464
+constexpr UINT WM_CONFIG_DOWNLOADED = WM_USER + 102; // 0x0466
+constexpr UINT WM_UPDATE_DOWNLOADED = WM_USER + 104; // 0x0468
+constexpr UINT WM_TITLE_CHANGED = WM_USER + 105;     // 0x0469
+constexpr UINT WM_GS_NAME = WM_USER + 106;           // 0x046A
+constexpr UINT WM_NEW_MSG = WM_USER + 107;           // 0x046B
+constexpr UINT WM_GAME_CLOSED = WM_USER + 108;       // 0x046C
+
+constexpr UINT TRAY_ICON_ID = 200;
+
+class CMainFrame : public CFrameWnd, public IMainFrame, public IMainFrameLink, public IPageCheckConfig {
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    CString m_strUserName;
+    CString m_strCmdLineUrl;
+    CChildView m_wndView;
+    CHtmlWnd* m_pLoginWnd { nullptr };
+    SkinManager* m_pSkin { nullptr };
+    CGameWnd* m_pGameWnd { nullptr };
+    CGameWnd* m_pClosingGameWnd { nullptr };
+    CDownloadThread* m_pDownloader { nullptr };
+    CMenu m_menuTray;
+    BOOL m_bInGame { FALSE };
+    NOTIFYICONDATAW m_nid;
+
+    void OpenGameWindow(const CString& address) override;
+    void OnGameClosed() override;
+    CString BuildGameUrl(BOOL refresh) override;
+    void AddDownload(const CString& address, UINT message);
+    void ShowCurrentWindow();
+
+    // What the web views reach.
+    HWND GetFrameHwnd() override { return m_hWnd; }
+    ILoginWindowLink* GetLoginWindow() override;
+    HWND GetGameWindowHwnd() override;
+    HWND GetClosingGameWindowHwnd() override;
+    CString GetGameCheck() override;
+    CString GetLoginCheck() override;
+
+    BOOL OnCmdMsg(UINT nID, int nCode) override;
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
+    void OnSetFocus(CWnd* pOldWnd) override;
+
+    LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
+    LRESULT OnConfigDownloaded(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUpdateDownloaded(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDeleteClosingGameWnd(WPARAM wParam, LPARAM lParam);
+
+    void AddTrayIcon();
+    void ShowTrayMenu();
+    void StartUpdateCheck();
+
+private:
+    // What the version file announced, checked against the package's signature.
+    CString m_strUpdateVersion;
+    CString m_strUpdateUrl;
+};
+
+// The process-wide single instances, published while the frame is created.
+CMainFrame* GetMainFrame();
+CHtmlWnd* GetLoginWnd();

@@ -1,0 +1,77 @@
+#include "app/CTorvelApp.h"
+
+#include "app/CAboutDlg.h"
+#include "app/CMainFrame.h"
+#include "app/StartupStrings.h"
+#include "app/Strings.h"
+#include "config/ClientConfig.h"
+#include "framework/MessageBox.h"
+#include "framework/WebEngine.h"
+
+CTorvelApp::CTorvelApp()
+{
+    // Restart support only: no recovery, no autosave, no reopened files.
+    m_dwRestartManagerSupportFlags = 1;
+}
+
+BOOL CTorvelApp::InitInstance()
+{
+    CWinApp::InitInstance();
+
+    // The windows and the web engine; without a display this fails, and the
+    // message still reaches the player on standard error.
+    if (!AfxOleInit()) {
+        MessageBoxW(nullptr, LoadResString(IDP_OLE_INIT_FAILED), LoadResString(AFX_IDS_APP_TITLE), MB_OK);
+        return FALSE;
+    }
+    AfxEnableControlContainer();
+
+    const StartupStrings start = ParseStartupStrings(orv::CommandLineArgs());
+
+    // The program path stays whatever was set before (tests point it elsewhere).
+    ClientConfig::EnvironmentInputs inputs = ClientConfig::GetEnvironmentInputs();
+    if (!inputs.webEngineMajorVersion) inputs.webEngineMajorVersion = orv::WebEngineMajorVersion;
+    ClientConfig::SetEnvironmentInputs(std::move(inputs));
+    m_pConfig = ClientConfig::Instance();
+
+    // The id names the program's windows for the desktop (grouping, icon);
+    // an empty product name still gives one.
+    SetAppID((L"Lunvale." + m_pConfig->GetUserClientAbout() + L".1").c_str());
+
+    auto* frame = new CMainFrame;
+    frame->m_strUserName = start.strUserName;
+    frame->m_strCmdLineUrl = start.strCmdLineUrl;
+    m_pMainWnd = frame;
+    if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, nullptr)) {
+        // A frame whose window never came up deletes itself only once created.
+        if (!frame->m_hWnd) delete frame;
+        m_pMainWnd = nullptr;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int CTorvelApp::ExitInstance()
+{
+    AfxOleTerm(FALSE);
+    if (m_pConfig) {
+        ClientConfig::DestroyInstance(); // saves the per-user settings
+        m_pConfig = nullptr;
+    }
+    return CWinApp::ExitInstance();
+}
+
+BOOL CTorvelApp::OnCmdMsg(UINT nID, int nCode)
+{
+    if (nID == ID_APP_ABOUT) {
+        OnAppAbout();
+        return TRUE;
+    }
+    return CWinApp::OnCmdMsg(nID, nCode);
+}
+
+void CTorvelApp::OnAppAbout()
+{
+    CAboutDlg aboutDlg;
+    aboutDlg.DoModal();
+}

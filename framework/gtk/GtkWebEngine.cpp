@@ -1,0 +1,9 @@
+#include <webkit2/webkit2.h>
+
+#include "framework/WebEngine.h"
+
+namespace orv {
+
+int WebEngineMajorVersion() { return int(webkit_get_major_version()); }
+
+} // namespace orv

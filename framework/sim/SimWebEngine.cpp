@@ -1,0 +1,7 @@
+#include "framework/WebEngine.h"
+
+namespace orv {
+
+int WebEngineMajorVersion() { return 0; }
+
+} // namespace orv

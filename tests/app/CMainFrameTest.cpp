@@ -1,0 +1,301 @@
+// The whole program on the headless back end: start-up choices, the road of
+// a login, the game close sequence, the tray and the exit command.
+#include <gtest/gtest.h>
+
+#include "app/CMainFrame.h"
+#include "app/CTorvelApp.h"
+#include "browser/CIEWnd.h"
+#include "config/ClientConfig.h"
+#include "framework/MessageQueue.h"
+#include "framework/Registry.h"
+#include "framework/Resources.h"
+#include "framework/TrayIcon.h"
+#include "framework/sim/CSimTray.h"
+#include "framework/sim/Sim.h"
+#include "framework/sim/SimBrowserControl.h"
+#include "app/Strings.h"
+#include "skin/CSkinButton.h"
+#include "skin/SkinManager.h"
+#include "tests/support/TestHome.h"
+#include "windows/CGameWnd.h"
+#include "windows/CHtmlWnd.h"
+
+using orv::CSimBrowserControl;
+
+namespace {
+
+constexpr wchar_t kHome[] = L"http://127.0.0.1:18473/login/";
+constexpr wchar_t kGame[] = L"http://127.0.0.1:18473/user/play/?acc=alice&server=S1";
+
+class CMainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim::Reset();
+        sim::SetWorkArea({0, 0, 1920, 1040});
+        SkinManager::ResetInstanceForTesting();
+        ClientConfig::DestroyInstance();
+    }
+
+    void TearDown() override
+    {
+        if (m_started) Exit();
+        ClientConfig::DestroyInstance();
+        SkinManager::ResetInstanceForTesting();
+        orv::ResetResourceOverrides();
+        sim::Reset();
+    }
+
+    // Starts the program as if run as `args`.
+    void Start(std::vector<CString> args = {L"/home/player/Downloads/orvessa"})
+    {
+        orv::SetCommandLineArgs(std::move(args));
+        m_app = std::make_unique<CTorvelApp>();
+        ASSERT_TRUE(m_app->InitInstance());
+        m_started = true;
+        Settle();
+    }
+
+    // Lets posted messages and page loads run until nothing is left.
+    static void Settle()
+    {
+        for (int i = 0; i < 20; ++i) {
+            const int loads = CSimBrowserControl::RunAllPending();
+            sim::RunPending();
+            if (loads == 0 && orv::CMessageQueue::Instance().Empty()) break;
+        }
+    }
+
+    // The end of the event loop: the exit command, then ExitInstance.
+    void Exit()
+    {
+        if (CMainFrame* frame = GetMainFrame()) {
+            frame->SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
+            Settle();
+        }
+        m_app->ExitInstance();
+        m_app.reset();
+        m_started = false;
+    }
+
+    CMainFrame* Frame() { return GetMainFrame(); }
+    static CSimBrowserControl* Browser(CIEView& view) { return CSimBrowserControl::From(view.GetBrowser()); }
+    CSimBrowserControl* LoginBrowser() { return Browser(Frame()->m_pLoginWnd->m_ieWnd->m_view); }
+    static bool Visible(CWnd* wnd) { return wnd && wnd->m_hWnd && sim::GetWindowState(wnd->m_hWnd).visible; }
+
+    // The exit command closes the main window, which ends the event loop.
+    bool ExitCommandEndsTheProgram()
+    {
+        Settle();
+        return GetMainFrame() == nullptr && m_app->m_pMainWnd == nullptr;
+    }
+
+    orv::test::ScopedTestHome m_home;
+    std::unique_ptr<CTorvelApp> m_app;
+    bool m_started { false };
+};
+
+TEST_F(CMainFrameTest, PlainStartShowsTheLoginPageAndKeepsAHiddenGameWindow)
+{
+    Start();
+    CMainFrame* frame = Frame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetClassName(), L"KOVA_CLASS");
+    EXPECT_FALSE(Visible(frame));
+    ASSERT_NE(frame->m_pLoginWnd, nullptr);
+    ASSERT_NE(frame->m_pGameWnd, nullptr);
+    EXPECT_TRUE(Visible(frame->m_pLoginWnd));
+    EXPECT_FALSE(Visible(frame->m_pGameWnd));
+    EXPECT_FALSE(frame->m_bInGame);
+    EXPECT_EQ(LoginBrowser()->GetLocationURL(), kHome);
+    EXPECT_EQ(frame->m_pGameWnd->GetExStyle() & WS_EX_TOOLWINDOW, 0u);
+}
+
+TEST_F(CMainFrameTest, AccountNameWithoutATemplateShowsTheLoginWindow)
+{
+    Start({L"/home/player/Downloads/client_alice.bin"});
+    EXPECT_EQ(Frame()->m_strUserName, L"alice");
+    EXPECT_TRUE(Visible(Frame()->m_pLoginWnd));
+    EXPECT_FALSE(Frame()->m_bInGame);
+}
+
+TEST_F(CMainFrameTest, CommandLineAddressOpensTheGameAndClosingItEndsTheProgram)
+{
+    Start({L"/home/player/orvessa", kGame});
+    CMainFrame* frame = Frame();
+    ASSERT_TRUE(frame->m_bInGame);
+    CGameWnd* game = frame->m_pGameWnd;
+    EXPECT_TRUE(Visible(game));
+    EXPECT_FALSE(Visible(frame->m_pLoginWnd));
+    EXPECT_EQ(Browser(game->m_view)->GetLocationURL(), kGame);
+    EXPECT_TRUE(sim::GetWindowState(game->m_hWnd).maximized);
+
+    game->SendMessage(WM_CLOSE);
+    CSimBrowserControl::RunAllPending();
+    EXPECT_EQ(Frame()->m_pClosingGameWnd, game);
+    EXPECT_EQ(Browser(game->m_view)->GetLocationURL(), L"about:blank3");
+    EXPECT_TRUE(ExitCommandEndsTheProgram());
+}
+
+TEST_F(CMainFrameTest, TheRoadOfALoginAndBack)
+{
+    Start();
+    CMainFrame* frame = Frame();
+    CSimBrowserControl* login = LoginBrowser();
+    // The client takes the link: the login page's own navigation is cancelled.
+    EXPECT_FALSE(login->PageClickLink(CString(L"app://loadgame|") + kGame));
+    Settle();
+
+    ASSERT_TRUE(frame->m_bInGame);
+    CGameWnd* game = frame->m_pGameWnd;
+    EXPECT_FALSE(Visible(frame->m_pLoginWnd));
+    EXPECT_TRUE(Visible(game));
+    EXPECT_EQ(Browser(game->m_view)->GetLocationURL(), kGame);
+    const auto state = sim::GetWindowState(game->m_hWnd);
+    EXPECT_TRUE(state.maximized);
+    EXPECT_EQ(state.rect, (RECT{0, 0, 1920, 1040}));
+    CSkinButton* restore = nullptr;
+    ASSERT_TRUE(game->FindButton(L"restore", &restore));
+    EXPECT_TRUE(restore->IsWindowVisible());
+    EXPECT_EQ(login->GetLocationURL(), kHome); // the login page was not left
+
+    const int refreshesBefore = login->RefreshCount();
+    CSkinButton* close = nullptr;
+    ASSERT_TRUE(game->FindButton(L"close", &close));
+    close->SendMessage(BM_CLICK);
+    Settle();
+
+    EXPECT_FALSE(frame->m_bInGame);
+    EXPECT_EQ(frame->m_pGameWnd, nullptr);
+    EXPECT_EQ(frame->m_pClosingGameWnd, nullptr); // deleted on the posted message
+    EXPECT_TRUE(Visible(frame->m_pLoginWnd));
+    EXPECT_EQ(login->RefreshCount(), refreshesBefore + 1);
+}
+
+TEST_F(CMainFrameTest, ClosedGameIsDeletedOnlyAfterTheBrowsersEventReturned)
+{
+    Start();
+    CMainFrame* frame = Frame();
+    frame->OpenGameWindow(kGame);
+    Settle();
+    CGameWnd* game = frame->m_pGameWnd;
+    CSimBrowserControl* browser = Browser(game->m_view);
+
+    game->SendMessage(WM_CLOSE);           // loads the close sentinel
+    browser->RunPending();                  // navigate-complete and document-complete
+    EXPECT_EQ(frame->m_pGameWnd, nullptr);  // parked
+    EXPECT_EQ(frame->m_pClosingGameWnd, game);
+    sim::RunPending();                      // the posted WM_GAME_CLOSED
+    EXPECT_EQ(frame->m_pClosingGameWnd, nullptr);
+}
+
+TEST_F(CMainFrameTest, SecondGameIsANewToolWindow)
+{
+    Start();
+    CMainFrame* frame = Frame();
+    frame->OpenGameWindow(kGame);
+    Settle();
+    CGameWnd* first = frame->m_pGameWnd;
+    first->SendMessage(WM_CLOSE);
+    Settle();
+
+    frame->OpenGameWindow(kGame);
+    Settle();
+    ASSERT_NE(frame->m_pGameWnd, nullptr);
+    EXPECT_NE(frame->m_pGameWnd->GetExStyle() & WS_EX_TOOLWINDOW, 0u);
+    EXPECT_NE(frame->m_pGameWnd->GetExStyle() & WS_EX_APPWINDOW, 0u);
+    EXPECT_TRUE(Visible(frame->m_pGameWnd));
+}
+
+TEST_F(CMainFrameTest, StrayCloseNoticesDoNothing)
+{
+    Start();
+    CMainFrame* frame = Frame();
+    CGameWnd* hiddenGame = frame->m_pGameWnd;
+    frame->SendMessage(WM_GAME_CLOSED);
+    frame->OnGameClosed(); // not in game
+    Settle();
+    EXPECT_EQ(frame->m_pGameWnd, hiddenGame);
+    EXPECT_TRUE(Visible(frame->m_pLoginWnd));
+    EXPECT_FALSE(frame->m_bInGame);
+}
+
+TEST_F(CMainFrameTest, TrayLeftClickBringsBackTheWindowOfTheCurrentState)
+{
+    Start();
+    CMainFrame* frame = Frame();
+    frame->OpenGameWindow(kGame);
+    Settle();
+    CGameWnd* game = frame->m_pGameWnd;
+    CSkinButton* pack = nullptr;
+    ASSERT_TRUE(game->FindButton(L"pack", &pack));
+    pack->SendMessage(BM_CLICK);
+    Settle();
+    ASSERT_FALSE(Visible(game));
+
+    frame->SendMessage(WM_TRAY_NOTIFY, TRAY_ICON_ID, WM_LBUTTONDOWN);
+    EXPECT_TRUE(Visible(game));
+    EXPECT_FALSE(Visible(frame->m_pLoginWnd));
+
+    // The first item of the menu a desktop draws does the same.
+    pack->SendMessage(BM_CLICK);
+    Settle();
+    frame->SendMessage(WM_COMMAND, ID_TRAY_SHOW, 0);
+    EXPECT_TRUE(Visible(game));
+}
+
+TEST_F(CMainFrameTest, TrayTipIsTheClientTitle)
+{
+    orv::CSimTray tray;
+    Start();
+    const orv::TrayIconState* icon = orv::FindTrayIcon(Frame()->m_hWnd, TRAY_ICON_ID);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->tip, L"Orvessa Ver 1.0.0.1");
+}
+
+TEST_F(CMainFrameTest, TrayExitEndsTheProgramThroughTheNormalShutdown)
+{
+    orv::CSimTray tray;
+    Start();
+    CMainFrame* frame = Frame();
+    frame->PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
+    const HWND frameHwnd = frame->m_hWnd;
+    m_app->m_pConfig->m_nAlwaysTop = 1;
+    EXPECT_TRUE(ExitCommandEndsTheProgram());
+    EXPECT_EQ(orv::FindTrayIcon(frameHwnd, TRAY_ICON_ID), nullptr);
+    Exit(); // ExitInstance: the store is destroyed and saves the settings
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Lunvale\\Orvessa", 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD type = 0;
+    BYTE data[64] = {};
+    DWORD size = sizeof(data);
+    ASSERT_EQ(RegQueryValueExW(key, L"AlwaysTop", nullptr, &type, data, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, DWORD(REG_SZ));
+    // The text 1 with its terminating NUL, as UTF-16 units.
+    EXPECT_EQ(std::vector<BYTE>(data, data + size), orv::RegStringBytes(L"1"));
+    RegCloseKey(key);
+}
+
+TEST_F(CMainFrameTest, QuitConfirmationCancelKeepsTheProgramAndOkEndsIt)
+{
+    Start();
+    CMainFrame* frame = Frame();
+    CSkinButton* close = nullptr;
+    ASSERT_TRUE(frame->m_pLoginWnd->FindButton(L"close", &close));
+
+    sim::ScriptMessageBoxAnswers({IDCANCEL});
+    close->SendMessage(BM_CLICK);
+    Settle();
+    ASSERT_EQ(GetMainFrame(), frame);
+    EXPECT_TRUE(Visible(frame->m_pLoginWnd));
+    ASSERT_EQ(sim::MessageBoxes().size(), 1u);
+    EXPECT_EQ(sim::MessageBoxes()[0].text, L"Thoát khỏi trò chơi");
+    EXPECT_EQ(sim::MessageBoxes()[0].caption, L"Orvessa Ver 1.0.0.1");
+
+    sim::ScriptMessageBoxAnswers({IDOK});
+    close->SendMessage(BM_CLICK);
+    EXPECT_TRUE(ExitCommandEndsTheProgram());
+}
+
+} // namespace

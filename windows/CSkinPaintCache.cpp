@@ -1,0 +1,37 @@
+#include "windows/CSkinPaintCache.h"
+
+CDC* CSkinPaintCache::Layer(int width, int height, const std::vector<int>& key,
+                            const std::function<void(CDC& dc)>& compose)
+{
+    if (m_layerValid && m_layer.GetWidth() == width && m_layer.GetHeight() == height && m_layerKey == key)
+        return &m_layerDC;
+    m_layerValid = false;
+    m_layerDC.SelectObject(nullptr);
+    // A new bitmap is fully transparent, as composing expects.
+    if (!m_layer.CreateBitmap(width, height)) return nullptr;
+    m_layerDC.SelectObject(&m_layer);
+    compose(m_layerDC);
+    m_layerKey = key;
+    m_layerValid = true;
+    return &m_layerDC;
+}
+
+CDC* CSkinPaintCache::BackBuffer(int width, int height)
+{
+    if (m_back.IsNull() || m_back.GetWidth() != width || m_back.GetHeight() != height) {
+        m_backDC.SelectObject(nullptr);
+        if (!m_back.CreateBitmap(width, height)) return nullptr;
+        m_backDC.SelectObject(&m_back);
+    }
+    return &m_backDC;
+}
+
+void CSkinPaintCache::Release()
+{
+    m_layerDC.SelectObject(nullptr);
+    m_layer.DeleteObject();
+    m_layerKey.clear();
+    m_layerValid = false;
+    m_backDC.SelectObject(nullptr);
+    m_back.DeleteObject();
+}

@@ -1,0 +1,67 @@
+#include "windows/SkinWndShared.h"
+
+#include "framework/CWnd.h"
+#include "framework/StringFormat.h"
+#include "framework/Text.h"
+#include "framework/TextFont.h"
+#include "skin/CImageEx.h"
+#include "skin/CSkinButton.h"
+#include "skin/SkinAlignPoint.h"
+
+CSkinButton* FindSkinButton(const SkinButtonList& buttons, const CString& name)
+{
+    for (const auto& button : buttons)
+        if (orv::EqualsNoCase(button->GetDesc().name, name)) return button.get();
+    return nullptr;
+}
+
+CSkinButton* FindSkinButtonById(const SkinButtonList& buttons, int id)
+{
+    for (const auto& button : buttons)
+        if (button->GetDlgCtrlID() == id) return button.get();
+    return nullptr;
+}
+
+BOOL FindSkinRect(const std::vector<SkinRectDesc>& rects, const CString& name, SkinRectDesc& out)
+{
+    for (const SkinRectDesc& rect : rects) {
+        if (orv::EqualsNoCase(rect.name, name)) {
+            out = rect;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+SIZE SkinImageSize(const SkinImageDesc& image)
+{
+    if (image.extent.Width() > 0 && image.extent.Height() > 0) return {image.extent.Width(), image.extent.Height()};
+    if (!image.image) return {0, 0};
+    return {image.image->GetWidth(), image.image->GetHeight()};
+}
+
+POINT CentreOnWorkArea(int width, int height)
+{
+    RECT work;
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    return {work.left + (work.right - work.left - width) / 2, work.top + (work.bottom - work.top - height) / 2};
+}
+
+void DrawSkinTextLine(CGraphics& graphics, const CString& text, COLORREF color, const SkinFontDesc& font,
+                      const RectF& layout)
+{
+    // An unknown family falls back to sans-serif inside CTextFont.
+    CTextFont textFont(font.family, float(font.size), font.style);
+    CStringFormat format(StringFormatFlagsNoWrap);
+    format.SetAlignment(StringAlignmentNear);
+    format.SetLineAlignment(StringAlignmentCenter);
+    format.SetTrimming(StringTrimmingEllipsisCharacter);
+    graphics.DrawString(text, textFont, layout, format, color);
+}
+
+RectF SkinTextLayout(const SkinTextDesc& text, const RECT& client)
+{
+    POINT at{text.bounds.left, text.bounds.top};
+    SkinAlignPoint(at, text.align, client, text.bounds);
+    return {float(at.x), float(at.y), float(text.bounds.Width()), float(text.bounds.Height())};
+}

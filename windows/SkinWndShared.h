@@ -1,0 +1,45 @@
+#pragma once
+// What the two skinned window bases (the layered CSkinWnd and the buffered
+// CSkinWnd2) do alike: finding buttons and areas by name, the extent rule of
+// images, centring on the work area and drawing a caption in a skin font.
+#include <memory>
+#include <vector>
+
+#include "framework/Graphics.h"
+#include "framework/Types.h"
+#include "skin/SkinRecords.h"
+
+class CSkinButton;
+
+// Skin buttons take control identifiers from here on; commands in this range
+// are routed to the window's button handler.
+constexpr int kFirstSkinCtrlId = 10000;
+constexpr int kLastSkinCtrlId = 19999;
+
+// WM_SYSCOMMAND: the system's move loop, as a press on a caption starts it.
+constexpr WPARAM SC_DRAGMOVE = SC_MOVE | HTCAPTION; // 0xF012
+
+using SkinButtonList = std::vector<std::unique_ptr<CSkinButton>>;
+
+// The first button whose name equals `name` ignoring case; null when none.
+CSkinButton* FindSkinButton(const SkinButtonList& buttons, const CString& name);
+// The first area whose name equals `name` ignoring case.
+BOOL FindSkinRect(const std::vector<SkinRectDesc>& rects, const CString& name, SkinRectDesc& out);
+// The button routed a command identifier; null when none has it.
+CSkinButton* FindSkinButtonById(const SkinButtonList& buttons, int id);
+
+// An image's size: its extent when both sides are positive, else its own.
+SIZE SkinImageSize(const SkinImageDesc& image);
+
+// Top-left that centres a window of this size on the primary work area;
+// the division truncates, so a window taller than the area sticks out by
+// the same amount above and below.
+POINT CentreOnWorkArea(int width, int height);
+
+// One line of text in a skin font, opaque colour, near-aligned, vertically
+// centred, cut with an ellipsis, never wrapped.
+void DrawSkinTextLine(CGraphics& graphics, const CString& text, COLORREF color, const SkinFontDesc& font,
+                      const RectF& layout);
+
+// The layout box of a TEXT record in a client area of this size.
+RectF SkinTextLayout(const SkinTextDesc& text, const RECT& client);
