@@ -65,6 +65,16 @@ std::string Value(GKeyFile* file, const char* key)
     return out;
 }
 
+// The key's value as the desktop reads it is the expected text (both are
+// shown when they differ).
+bool Reads(GKeyFile* file, const char* key, const std::string& expected)
+{
+    const std::string value = Value(file, key);
+    if (value == expected) return true;
+    std::fprintf(stderr, "%s: read [%s], expected [%s]\n", key, value.c_str(), expected.c_str());
+    return false;
+}
+
 // Reads one desktop entry and checks that it has exactly the expected keys.
 GKeyFile* ReadEntry(const std::string& path, std::set<std::string> keys)
 {
@@ -92,7 +102,7 @@ void CheckProgramEntry(const std::string& path, const CString& name, const CStri
     if (icon) keys.insert("Icon");
     GKeyFile* file = ReadEntry(path, keys);
     FUZZ_CHECK(Value(file, "Type") == "Application");
-    FUZZ_CHECK(Value(file, "Name") == EntryText(name));
+    FUZZ_CHECK(Reads(file, "Name", EntryText(name)));
     // The command as the desktop runs it: field codes, then shell words.
     const std::string exec = Value(file, "Exec");
     std::string expanded;
@@ -116,8 +126,8 @@ void CheckLinkEntry(const std::string& path, const CString& name, const CString&
     if (icon) keys.insert("Icon");
     GKeyFile* file = ReadEntry(path, keys);
     FUZZ_CHECK(Value(file, "Type") == "Link");
-    FUZZ_CHECK(Value(file, "Name") == EntryText(name));
-    FUZZ_CHECK(Value(file, "URL") == EntryText(url));
+    FUZZ_CHECK(Reads(file, "Name", EntryText(name)));
+    FUZZ_CHECK(Reads(file, "URL", EntryText(url)));
     g_key_file_free(file);
 }
 

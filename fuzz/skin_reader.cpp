@@ -14,6 +14,7 @@
 #include "framework/MessageBox.h"
 #include "framework/Resources.h"
 #include "framework/Text.h"
+#include "framework/XmlText.h"
 #include "fuzz/FuzzSupport.h"
 #include "skin/CImageEx.h"
 #include "skin/SkinAlignPoint.h"
@@ -178,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 normalised += text[i];
             }
         }
-        doc.Parse(normalised.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+        orv::ParseXmlText(doc, normalised, TIXML_ENCODING_UNKNOWN);
     }
 
     CBitmap bitmap;
