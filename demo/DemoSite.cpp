@@ -1,5 +1,6 @@
 #include "demo/DemoSite.h"
 
+#include <chrono>
 #include <ctime>
 
 #include "demo/DemoText.h"
@@ -133,10 +134,15 @@ HttpResponse DemoSite::Handle(const HttpRequest& request)
         return response;
     };
 
+    // Pages report their load event here; the benchmarks read the log.
+    if (path == "/bench/loaded")
+        return get || post ? OnBenchLoaded(request) : notAllowed("GET, HEAD, POST");
+
     if (path == "/login/") {
         if (post)
             return OnLoginPost(request);
-        return get ? OnLoginPage({}, {}) : notAllowed("GET, HEAD, POST");
+        return get ? OnLoginPage({}, {}, FormValue(ParseForm(request.m_query), "bench_autoplay") == "1")
+                   : notAllowed("GET, HEAD, POST");
     }
 
     const bool known = path == "/" || path == "/user/play/" || path == "/api/userinfo" || path == "/pay/" ||
@@ -194,13 +200,16 @@ std::string DemoSite::GameUrl(const std::string& account) const
     return m_baseUrl + "/user/play/?acc=" + UrlEncode(account) + "&server=S1";
 }
 
-HttpResponse DemoSite::OnLoginPage(const std::string& account, const std::string& error) const
+HttpResponse DemoSite::OnLoginPage(const std::string& account, const std::string& error, bool autoplay) const
 {
+    // For the benchmarks: the page goes on to the game by itself once loaded.
+    const std::string autoplayJs = autoplay ? "\n  location.href = '/user/play/?acc=bench&server=S1';" : "";
     const std::string errorHtml = error.empty() ? std::string{} : "<p class=\"error\" role=\"alert\">" + HtmlEscape(error) + "</p>";
     return Page(RenderTemplate(SiteText("login.html"), {
         { "ACC", HtmlEscape(account) },
         { "ERROR", errorHtml },
         { "BASE", m_baseUrl },
+        { "AUTOPLAY", autoplayJs },
     }));
 }
 
@@ -310,6 +319,27 @@ HttpResponse DemoSite::OnWebPage(const char* file, const char* title, const char
         { "NAV_SUPPORT", navClass("support") },
         { "BASE", m_baseUrl },
     }));
+}
+
+HttpResponse DemoSite::OnBenchLoaded(const HttpRequest& request) const
+{
+    const std::int64_t received = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
+    const FormFields fields = ParseForm(request.m_query);
+    std::string page = FormValue(fields, "page");
+    const bool plainName = !page.empty() && page.size() <= 16 &&
+        page.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") == std::string::npos;
+    if (!plainName)
+        page = "?";
+    // t: the page's own clock at its load event; o: when its navigation began.
+    const auto pageTime = ParseDecimal(FormValue(fields, "t"));
+    const auto origin = ParseDecimal(FormValue(fields, "o"));
+    HttpResponse response = HttpResponse::Text(204, "text/plain; charset=utf-8", {});
+    response.m_headers.emplace_back("Cache-Control", "no-store");
+    response.m_logNote = "(bench page=" + page + " received=" + std::to_string(received) +
+                         " t=" + (pageTime ? std::to_string(*pageTime) : std::string("?")) +
+                         " o=" + (origin ? std::to_string(*origin) : std::string("?")) + ")";
+    return response;
 }
 
 HttpResponse DemoSite::OnVersionFile() const

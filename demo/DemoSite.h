@@ -38,12 +38,13 @@ public:
     const std::string& BaseUrl() const { return m_baseUrl; }
 
 private:
-    HttpResponse OnLoginPage(const std::string& account, const std::string& error) const;
+    HttpResponse OnLoginPage(const std::string& account, const std::string& error, bool autoplay = false) const;
     HttpResponse OnLoginPost(const HttpRequest& request) const;
     HttpResponse OnPlay(const HttpRequest& request);
     HttpResponse OnUserInfo(const HttpRequest& request) const;
     HttpResponse OnWebPage(const char* file, const char* title, const char* active) const;
     HttpResponse OnVersionFile() const;
+    HttpResponse OnBenchLoaded(const HttpRequest& request) const;
     std::string GameUrl(const std::string& account) const;
     std::int64_t Now() const;
 

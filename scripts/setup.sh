@@ -7,7 +7,7 @@ packages=(
   libtinyxml-dev libgtk-3-dev libwebkit2gtk-4.1-dev libpng-dev libcairo2-dev libpango1.0-dev
   libcurl4-openssl-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool imagemagick dbus-x11 minisign curl openssl
+  xvfb xauth x11-utils xdotool imagemagick dbus-x11 dbus-daemon libglib2.0-bin minisign curl openssl
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35
 )

@@ -7,6 +7,8 @@
 #include "framework/MessageBox.h"
 #include "framework/Text.h"
 #include "framework/gtk/CGtkNativeWindow.h"
+#include "framework/gtk/CGtkTray.h"
+#include "framework/gtk/GtkShell.h"
 #include "framework/gtk/WebKitBrowserControl.h"
 
 namespace orv {
@@ -15,8 +17,17 @@ std::unique_ptr<IPlatform> CreatePlatform() { return std::make_unique<gtk::CGtkP
 
 bool InitBackEnd(int& argc, char**& argv)
 {
+    // The skinned windows place themselves and their page pop-up at screen
+    // positions, which Wayland does not let a client do: prefer X11 (XWayland
+    // on a Wayland desktop) and fall back to whatever the desktop offers.
+    gdk_set_allowed_backends("x11,*");
     if (!gtk_init_check(&argc, &argv)) return false;
     SetMessageBoxHandler(&gtk::CGtkPlatform::MessageBox);
+    gtk::InstallUrlOpener();
+    // The tray back end lives as long as the process: icons are removed by
+    // their owners before exit, and GLib may be gone by static destruction.
+    static CGtkTray* s_tray = new CGtkTray;
+    (void)s_tray;
     Platform();
     return true;
 }

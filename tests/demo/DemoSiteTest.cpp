@@ -249,6 +249,39 @@ TEST_F(DemoSiteTest, GamePageCountsReloadsWithFreshSignedAddresses)
     EXPECT_NE(page.find("data-acc=\"&lt;script&gt;\""), std::string::npos);
 }
 
+TEST_F(DemoSiteTest, PagesReportTheirLoadEventWithTheServersReceiveTime)
+{
+    StartSite();
+    const std::string login = Get(m_port, "/login/").m_body;
+    EXPECT_NE(login.find("/bench/loaded?page=login&t="), std::string::npos);
+    EXPECT_EQ(login.find("user/play/"), std::string::npos);
+    EXPECT_NE(Get(m_port, "/login/?bench_autoplay=1").m_body.find("location.href = '/user/play/?acc=bench&server=S1'"),
+              std::string::npos);
+    EXPECT_NE(Get(m_port, "/user/play/?acc=Minh").m_body.find("/bench/loaded?page=game&t="), std::string::npos);
+
+    auto nowMs = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::system_clock::now().time_since_epoch()).count();
+    };
+    const std::int64_t before = nowMs();
+    EXPECT_EQ(Post(m_port, "/bench/loaded?page=login&t=1797800000123&o=1797799999900", "").m_status, 204);
+    const std::int64_t after = nowMs();
+    ASSERT_TRUE(LogHas("POST /bench/loaded 204 (bench page=login received="));
+    const std::string log = Log();
+    const auto at = log.find("received=") + 9;
+    const std::int64_t received = std::stoll(log.substr(at, log.find(' ', at) - at));
+    EXPECT_GE(received, before);
+    EXPECT_LE(received, after);
+    EXPECT_NE(log.find(" t=1797800000123 o=1797799999900)"), std::string::npos);
+
+    // The image fallback uses GET; a name that is not plain is not logged as sent.
+    EXPECT_EQ(Get(m_port, "/bench/loaded?page=%0Aevil%20line&t=x").m_status, 204);
+    EXPECT_TRUE(LogHas("(bench page=? received="));
+    EXPECT_TRUE(LogHas(" t=? o=?)"));
+    EXPECT_EQ(Log().find("evil"), std::string::npos);
+    EXPECT_EQ(Send(m_port, "PUT /bench/loaded HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").m_status, 405);
+}
+
 TEST_F(DemoSiteTest, OnlyTheSitesOwnAddressesAreServed)
 {
     StartSite();

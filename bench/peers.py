@@ -1,0 +1,451 @@
+#!/usr/bin/env python3
+"""Start-up, memory, switch to the game and idle cost of the client against
+the programs a player could use instead, on the demo site's pages, under one
+Xvfb. Run through bench/peers.sh, which builds what it needs first."""
+import argparse
+import os
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+BEACON = re.compile(r"/bench/loaded \d+ \(bench page=([a-z0-9_?-]+) received=(\d+) t=\S+ o=(\d+|\?)")
+
+
+def now_ms():
+    return time.time_ns() / 1e6
+
+
+# ---- the process tree -------------------------------------------------------
+
+def processes():
+    """pid -> (ppid, name, utime+stime ticks) of every process."""
+    table = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        fields = stat[stat.rindex(")") + 2:].split()
+        table[int(entry)] = (int(fields[1]), name, int(fields[11]) + int(fields[12]))
+    return table
+
+
+def tree(root):
+    """The root and its descendants, without the session's own bus daemon."""
+    table = processes()
+    children = {}
+    for pid, (ppid, _, _) in table.items():
+        children.setdefault(ppid, []).append(pid)
+    found, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        if pid in table:
+            found.append(pid)
+        todo.extend(children.get(pid, []))
+    return [(pid, table[pid][1], table[pid][2]) for pid in found if table[pid][1] != "dbus-daemon"]
+
+
+def pss_kib(pid):
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def tree_pss_mib(root):
+    return sum(pss_kib(pid) for pid, _, _ in tree(root)) / 1024.0
+
+
+def web_processes(root):
+    """WebKit web processes, or Chromium renderers, in the tree."""
+    count = 0
+    for pid, name, _ in tree(root):
+        if name.startswith("WebKitWebProces"):
+            count += 1
+            continue
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if b"--type=renderer" in f.read():
+                    count += 1
+        except OSError:
+            pass
+    return count
+
+
+def tree_cpu_share(root, seconds):
+    """Share of one core the tree used over the next `seconds` (processes seen at either end)."""
+    before = {pid: ticks for pid, _, ticks in tree(root)}
+    start = time.monotonic()
+    time.sleep(seconds)
+    after = {pid: ticks for pid, _, ticks in tree(root)}
+    elapsed = time.monotonic() - start
+    # A process that ended meanwhile is not counted: its last ticks are gone with it.
+    used = sum(after[p] - before.get(p, 0) for p in after)
+    return used / CLK_TCK / elapsed
+
+
+# ---- the demo site's log ----------------------------------------------------
+
+class SiteLog:
+    def __init__(self, path):
+        self.path = path
+        self.offset = 0
+        self.origin = None  # navigation start the last beacon reported, page clock
+
+    def skip_to_end(self):
+        self.offset = os.path.getsize(self.path)
+
+    def wait_for(self, page, timeout):
+        """Receive time (ms since the epoch) of the next beacon of `page`."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            with open(self.path) as f:
+                f.seek(self.offset)
+                while True:
+                    line = f.readline()
+                    if not line.endswith("\n"):
+                        break
+                    self.offset += len(line.encode())
+                    m = BEACON.search(line)
+                    if m and m.group(1) == page:
+                        self.origin = float(m.group(3)) if m.group(3) != "?" else None
+                        return float(m.group(2))
+            time.sleep(0.005)
+        return None
+
+
+# ---- the programs -----------------------------------------------------------
+
+class Program:
+    def __init__(self, name, command):
+        self.name = name
+        self.command = command  # (binary-copy folder, home, url) -> argv
+
+
+def client_command(binary):
+    def build(work, home, url):
+        copy = os.path.join(work, "orvessa")
+        shutil.copy2(binary, copy)
+        return [copy]
+    return build
+
+
+def programs(build_dir):
+    chromium_sandbox = ["--no-sandbox"] if os.geteuid() == 0 else []
+    return {
+        "client": Program("client", client_command(os.path.join(build_dir, "orvessa"))),
+        "client-game": Program("client", client_command(os.path.join(build_dir, "bench", "orvessa_bench_client"))),
+        "minibrowser": Program("MiniBrowser", lambda work, home, url: [MINIBROWSER, url]),
+        "surf": Program("surf", lambda work, home, url: ["surf", url]),
+        "chromium": Program("Chromium --app", lambda work, home, url: [
+            "chromium", "--app=" + url, "--no-first-run", "--disable-background-networking",
+            "--disable-component-update", "--disable-sync", "--user-data-dir=" + os.path.join(home, "chromium")]
+            + chromium_sandbox),
+    }
+
+
+def spawn(program, url, display, work_root):
+    work = tempfile.mkdtemp(prefix="run-", dir=work_root)
+    home = os.path.join(work, "home")
+    os.makedirs(home, mode=0o700)
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("DBUS_", "XDG_", "WAYLAND"))}
+    env.update(HOME=home, DISPLAY=display, WEBKIT_DISABLE_COMPOSITING_MODE="1",
+               XDG_CONFIG_HOME=home + "/.config", XDG_DATA_HOME=home + "/.local/share",
+               XDG_CACHE_HOME=home + "/.cache", XDG_STATE_HOME=home + "/.local/state",
+               XDG_RUNTIME_DIR=work)
+    os.chmod(work, 0o700)
+    argv = ["dbus-run-session", "--"] + program.command(work, home, url)
+    log = open(os.path.join(work, "output.log"), "w")
+    start = now_ms()
+    process = subprocess.Popen(argv, env=env, cwd=work, stdout=log, stderr=subprocess.STDOUT,
+                               start_new_session=True)
+    return process, start, work
+
+
+def stop(process, work):
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    try:
+        process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        pass
+    # Engine helpers left behind by a program that did not wait for them.
+    for pid, _, _ in tree(process.pid):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.wait()
+    shutil.rmtree(work, ignore_errors=True)
+
+
+# ---- the measurements -------------------------------------------------------
+
+def login_run(program, base, display, site, args, work_root):
+    """Start-up, memory and idle CPU at the login page."""
+    site.skip_to_end()
+    process, start, work = spawn(program, base + "/login/", display, work_root)
+    try:
+        loaded = site.wait_for("login", args.timeout)
+        if loaded is None:
+            raise RuntimeError(f"{program.name}: no load event of the login page (see {work}/output.log)")
+        result = {"startup_ms": loaded - start}
+        time.sleep(max(0.0, 3.0 - (now_ms() - loaded) / 1000.0))
+        result["login_pss_mib"] = tree_pss_mib(process.pid)
+        result["login_webprocs"] = web_processes(process.pid)
+        result["login_idle_cpu"] = tree_cpu_share(process.pid, args.idle_seconds) * 100.0
+        return result
+    finally:
+        stop(process, work)
+
+
+def game_run(program, base, display, site, args, work_root):
+    """Login page to game page, then the game page's memory and CPU."""
+    site.skip_to_end()
+    process, start, work = spawn(program, base + "/login/?bench_autoplay=1", display, work_root)
+    try:
+        login = site.wait_for("login", args.timeout)
+        game = site.wait_for("game", args.timeout) if login is not None else None
+        if game is None:
+            raise RuntimeError(f"{program.name}: the game page did not load (see {work}/output.log)")
+        result = {"switch_ms": game - login}
+        # Split at the game page's navigation start: before it, the program
+        # (the client opens its game window); after it, the engine loads the page.
+        if site.origin is not None:
+            result["switch_to_nav_ms"] = site.origin - login
+            result["switch_nav_to_load_ms"] = game - site.origin
+        time.sleep(max(0.0, args.game_seconds - (now_ms() - game) / 1000.0))
+        result["game_pss_mib"] = tree_pss_mib(process.pid)
+        result["game_webprocs"] = web_processes(process.pid)
+        result["game_cpu"] = tree_cpu_share(process.pid, args.idle_seconds) * 100.0
+        return result
+    finally:
+        stop(process, work)
+
+
+# ---- the report -------------------------------------------------------------
+
+METRICS = [
+    # key, label, unit, scenario, goal (ratio of the peer's figure the client may reach, per peer)
+    ("startup_ms", "Start-up to the login page's load event", "ms", "login"),
+    ("login_pss_mib", "Memory (PSS of the tree) 3 s after the login page loaded", "MiB", "login"),
+    ("login_idle_cpu", "CPU while the login window is idle", "% of a core", "login"),
+    ("login_webprocs", "Web processes at the login page", "", "login"),
+    ("switch_ms", "Login page to the game page's load event", "ms", "game"),
+    ("switch_to_nav_ms", "… of which up to the game page's navigation start", "ms", "game"),
+    ("switch_nav_to_load_ms", "… of which navigation start to load event", "ms", "game"),
+    ("game_pss_mib", "Memory (PSS of the tree) with the game page running", "MiB", "game"),
+    ("game_cpu", "CPU with the game page running", "% of a core", "game"),
+    ("game_webprocs", "Web processes at the game page", "", "game"),
+]
+
+PLOT_LABEL = {"startup_ms": "Start-up", "login_pss_mib": "Memory, login page", "switch_ms": "Switch to the game",
+              "game_pss_mib": "Memory, game page", "login_idle_cpu": "CPU, idle login"}
+
+GOALS = {
+    ("startup_ms", "minibrowser"): 1.0, ("startup_ms", "surf"): 1.0, ("startup_ms", "chromium"): 1.0,
+    ("login_pss_mib", "minibrowser"): 1.05, ("login_pss_mib", "chromium"): 0.65,
+    ("switch_ms", "minibrowser"): 1.2,
+}
+
+
+def fmt(value):
+    if value is None:
+        return "n/a"
+    if abs(value) >= 100:
+        return f"{value:.0f}"
+    if abs(value) >= 10:
+        return f"{value:.1f}"
+    return f"{value:.2f}"
+
+
+def report(results, args, peers_login, peers_game, out_md, out_png, info):
+    med = {}
+    for (prog, key), values in results.items():
+        if values:
+            med[(prog, key)] = statistics.median(values)
+    lines = ["# Client against its peers", "",
+             f"Medians of {args.runs} runs per program, interleaved run by run, under one Xvfb "
+             f"({info['screen']}), on the demo site's login page (and the game page for the switch). "
+             f"The ratio is the client's figure divided by the peer's: below 1.0 the client uses less.", "",
+             f"Game page figures after {args.game_seconds:g} s of the game; CPU over {args.idle_seconds:g} s.",
+             "", f"Machine: {info['cpu']}, {info['cores']} cores. Engine: WebKitGTK {info['webkit']}; "
+             f"surf {info['surf']}; Chromium {info['chromium']}.", ""]
+    header = "| Measure | client |"
+    rule = "|---|---:|"
+    for p in peers_login:
+        header += f" {PROG_LABEL[p]} | client / {PROG_LABEL[p]} |"
+        rule += "---:|---:|"
+    lines += [header, rule]
+    plot_rows = []
+    for key, label, unit, scenario in METRICS:
+        client_key = "client" if scenario == "login" else "client-game"
+        peers = peers_login if scenario == "login" else peers_game
+        c = med.get((client_key, key))
+        row = f"| {label}{' (' + unit + ')' if unit else ''} | {fmt(c)} |"
+        for p in peers_login:
+            if p not in peers:
+                row += " – | – |"
+                continue
+            v = med.get((p, key))
+            ratio = c / v if c is not None and v else None
+            goal = GOALS.get((key, p))
+            mark = ""
+            if ratio is not None and goal is not None:
+                mark = f" (goal ≤ {goal:g}: {'met' if ratio <= goal else 'missed'})"
+            row += f" {fmt(v)} | {fmt(ratio) if ratio is not None else 'n/a'}{mark} |"
+            if ratio is not None and key in PLOT_LABEL:
+                plot_rows.append((PLOT_LABEL[key], PROG_LABEL[p], ratio))
+        lines.append(row)
+    idle = med.get(("client", "login_idle_cpu"))
+    lines += ["", f"Idle goal (client under 1% of a core at the idle login window): "
+              + ("n/a" if idle is None else f"{idle:.2f}% — {'met' if idle < 1.0 else 'missed'}") + ".",
+              f"Web processes at the game page (client, login and game windows both open): "
+              f"{fmt(med.get(('client-game', 'game_webprocs')))}.", "",
+              "Every run's figures:", "", "| Program | Measure | Runs |", "|---|---|---|"]
+    for (prog, key), values in sorted(results.items()):
+        lines.append(f"| {prog} | {key} | {' '.join(fmt(v) for v in values)} |")
+    with open(out_md, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    print("\n".join(lines))
+    plot(plot_rows, out_png)
+
+
+def plot(rows, out_png):
+    if not rows or not shutil.which("gnuplot"):
+        print("peers: no gnuplot, no plot", file=sys.stderr)
+        return
+    measures = []
+    for m, _, _ in rows:
+        if m not in measures:
+            measures.append(m)
+    peers = []
+    for _, p, _ in rows:
+        if p not in peers:
+            peers.append(p)
+    value = {(m, p): r for m, p, r in rows}
+    with tempfile.TemporaryDirectory() as tmp:
+        data = os.path.join(tmp, "ratios.dat")
+        with open(data, "w") as f:
+            f.write("measure " + " ".join(f'"{p}"' for p in peers) + "\n")
+            for m in measures:
+                f.write(f'"{m}" ' + " ".join(f"{value[(m, p)]:.3f}" if (m, p) in value else "NaN" for p in peers) + "\n")
+        script = f"""
+set terminal pngcairo size 1100,560 font "DejaVu Sans,10"
+set output "{out_png}"
+set title "Client's figure / peer's figure (median; below 1 the client is ahead)"
+set style data histograms
+set style histogram clustered gap 1
+set style fill solid 0.85 border -1
+set boxwidth 0.9
+set yrange [0:*]
+set grid ytics
+set key top left
+set xtics scale 0
+set arrow from graph 0, first 1 to graph 1, first 1 nohead dt 2 lw 2 lc rgb "#aa0000"
+plot for [i=2:{len(peers) + 1}] "{data}" using i:xtic(1) title columnheader(i)
+"""
+        subprocess.run(["gnuplot"], input=script, text=True, check=True)
+
+
+PROG_LABEL = {"client": "client", "client-game": "client", "minibrowser": "MiniBrowser",
+              "surf": "surf", "chromium": "Chromium --app"}
+
+
+def version(argv):
+    try:
+        out = subprocess.run(argv, capture_output=True, text=True, timeout=20).stdout.strip()
+        return out.splitlines()[0] if out else "?"
+    except (OSError, subprocess.TimeoutExpired):
+        return "?"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--game-seconds", type=float, default=30.0)
+    parser.add_argument("--idle-seconds", type=float, default=20.0)
+    parser.add_argument("--timeout", type=float, default=60.0)
+    parser.add_argument("--peers", default="minibrowser,surf,chromium")
+    parser.add_argument("--md", required=True)
+    parser.add_argument("--png", required=True)
+    args = parser.parse_args()
+
+    progs = programs(args.build)
+    peers_login = [p for p in args.peers.split(",") if p]
+    peers_game = [p for p in peers_login if p == "minibrowser"]
+    work_root = tempfile.mkdtemp(prefix="orvessa-peers-")
+    screen = "1920x1080x24"
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+    display = ":" + xvfb.stdout.readline().decode().strip()
+    site_log = os.path.join(work_root, "site.log")
+    site = subprocess.Popen([os.path.join(args.build, "demo", "orvessa-demo"), "--port", str(args.port)],
+                            stdout=open(site_log, "w"), stderr=subprocess.STDOUT, start_new_session=True)
+    try:
+        for _ in range(100):
+            if os.path.getsize(site_log) > 0:
+                break
+            time.sleep(0.05)
+        if site.poll() is not None:
+            sys.exit("peers: the demo site did not start: " + open(site_log).read())
+        base = f"http://127.0.0.1:{args.port}"
+        log = SiteLog(site_log)
+        info = {"screen": screen, "cores": os.cpu_count(),
+                "cpu": next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "?"),
+                "webkit": version(["dpkg-query", "-W", "-f=${Version}", "libwebkit2gtk-4.1-0"]),
+                "surf": version(["dpkg-query", "-W", "-f=${Version}", "surf"]),
+                "chromium": version(["dpkg-query", "-W", "-f=${Version}", "chromium"])}
+        results = {}
+        # Each run goes through every program once, in an order that turns by one each run.
+        login_order = ["client"] + peers_login
+        game_order = ["client-game"] + peers_game
+        for run in range(args.runs):
+            shift = run % len(login_order)
+            for name in login_order[shift:] + login_order[:shift]:
+                r = login_run(progs[name], base, display, log, args, work_root)
+                for k, v in r.items():
+                    results.setdefault((name, k), []).append(v)
+                print(f"run {run + 1} {name}: " + ", ".join(f"{k}={fmt(v)}" for k, v in r.items()), flush=True)
+            shift = run % len(game_order)
+            for name in game_order[shift:] + game_order[:shift]:
+                r = game_run(progs[name], base, display, log, args, work_root)
+                for k, v in r.items():
+                    results.setdefault((name, k), []).append(v)
+                print(f"run {run + 1} {name} (game): " + ", ".join(f"{k}={fmt(v)}" for k, v in r.items()), flush=True)
+        report(results, args, peers_login, peers_game, args.md, args.png, info)
+    finally:
+        for p in (site, xvfb):
+            try:
+                os.killpg(p.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            p.wait()
+        shutil.rmtree(work_root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
