@@ -39,6 +39,9 @@ inline const std::string& PrivateHome()
         std::string base = "/tmp";
         if (const char* tmp = std::getenv("TMPDIR"); tmp && tmp[0] == '/') base = tmp;
         if (::access("/dev/shm", W_OK | X_OK) == 0) base = "/dev/shm";
+        // scripts/fuzz.sh gives each run a folder it removes afterwards, so
+        // that a run that crashed leaves nothing behind either.
+        if (const char* own = std::getenv("ORVESSA_FUZZ_TMPDIR"); own && own[0] == '/') base = own;
         std::string pattern = base + "/orvessa-fuzz-XXXXXX";
         if (!::mkdtemp(pattern.data())) {
             std::perror("mkdtemp");

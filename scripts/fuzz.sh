@@ -30,6 +30,13 @@ runs="$dir/runs"
 findings="$dir/findings"
 rm -rf "$runs"
 mkdir -p "$runs" "$findings"
+# The targets' private homes (memory-backed when possible), gone afterwards
+# even when a target crashed before it could clean up.
+scratch_base=/tmp
+[[ -w /dev/shm ]] && scratch_base=/dev/shm
+scratch=$(mktemp -d "$scratch_base/orvessa-fuzz-run.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export ORVESSA_FUZZ_TMPDIR="$scratch"
 
 # One target: its seeds copied, so that what the run adds stays out of the
 # repository; its findings moved where they outlive the next run.
