@@ -11,6 +11,7 @@
 #include "framework/PackageSignature.h"
 #include "framework/Spawn.h"
 #include "framework/Text.h"
+#include "framework/XmlText.h"
 
 namespace orv {
 
@@ -76,7 +77,7 @@ CString UpdateCheckAddress(const CString& configParam, int time)
 bool ReadVersionFile(const CString& path, UpdatePackage& package)
 {
     TiXmlDocument doc;
-    if (!doc.LoadFile(WideToUtf8(path).c_str())) return false;
+    if (!LoadXmlFile(doc, WideToUtf8(path))) return false;
     const TiXmlElement* first = doc.FirstChildElement();
     if (!first) return false;
     const TiXmlElement* client = first->FirstChildElement("CLIENT");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/ModulePath.h"
@@ -10,6 +11,7 @@
 #include "framework/Registry.h"
 #include "framework/Resources.h"
 #include "framework/Text.h"
+#include "framework/XmlText.h"
 
 namespace {
 
@@ -142,7 +144,7 @@ void ClientConfig::LoadDocument()
     }
     buffer[out] = '\0';
 
-    m_doc.Parse(buffer.data(), nullptr, TIXML_DEFAULT_ENCODING);
+    orv::ParseXmlText(m_doc, std::string_view(buffer.data(), out), TIXML_DEFAULT_ENCODING);
 }
 
 CString ClientConfig::GetAttribute(const char* name) const

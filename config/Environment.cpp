@@ -84,7 +84,9 @@ std::string DesktopEntryString(std::wstring_view value)
         case '\t': out += "\\t"; break;
         case '\r': out += "\\r"; break;
         case ' ':
-            out += i == 0 ? "\\s" : " ";
+            // A blank that starts the value (even after dropped control
+            // characters) would be taken for the space around "=".
+            out += out.empty() ? "\\s" : " ";
             break;
         default:
             // Other control characters have no place in an entry's value.

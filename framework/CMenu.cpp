@@ -8,6 +8,7 @@
 #include "framework/Resources.h"
 #include "framework/Text.h"
 #include "framework/TrayIcon.h"
+#include "framework/XmlText.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ BOOL CMenu::LoadMenu(UINT id)
     const orv::ResourceBytes bytes = orv::FindResource("MENU", int(id));
     if (!bytes.data) return FALSE;
     TiXmlDocument doc;
-    doc.Parse(std::string(reinterpret_cast<const char*>(bytes.data), bytes.size).c_str(), nullptr, TIXML_ENCODING_UTF8);
+    orv::ParseXmlText(doc, std::string_view(reinterpret_cast<const char*>(bytes.data), bytes.size), TIXML_ENCODING_UTF8);
     const TiXmlElement* root = doc.RootElement();
     if (doc.Error() || !root || root->ValueStr() != "MENU") return FALSE;
     m_bCreated = true;

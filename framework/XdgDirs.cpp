@@ -34,7 +34,8 @@ std::string ParseUserDirValue(const std::string& raw)
         if (raw[i] == '\\' && i + 1 < raw.size()) ++i;
         value += raw[i];
     }
-    if (i >= raw.size()) return {};
+    // A NUL would cut the folder short wherever the path is used.
+    if (i >= raw.size() || value.find('\0') != std::string::npos) return {};
     if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/'))
         return WithoutTrailingSlashes(HomeFolder() + value.substr(5));
     if (!value.empty() && value[0] == '/') return WithoutTrailingSlashes(value);

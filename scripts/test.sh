@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the client twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer)
 # and runs every test of both builds; then the tests of the download worker,
-# its thread base and its events once more under ThreadSanitizer.
+# its thread base and its events once more under ThreadSanitizer; then each
+# fuzz target for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -14,8 +15,12 @@ for kind in release asan; do
   esac
   cmake -S . -B "$dir" "${flags[@]}" >/dev/null
   cmake --build "$dir" -j"$jobs"
-  ( cd "$dir" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-      ctest --output-on-failure -j"$jobs" )
+  # The headless tests all at once; the real web engine and X server tests
+  # (each with its own Xvfb and web processes) a few at a time, so that a
+  # busy machine does not starve their page loads.
+  ( cd "$dir" && export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 &&
+      ctest --output-on-failure -j"$jobs" -LE 'gtk|e2e' &&
+      ctest --output-on-failure -j4 -L 'gtk|e2e' )
 done
 
 tsan=build/tsan
@@ -23,3 +28,6 @@ cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=Debug -DORVESSA_SANITIZE_THREAD=ON -DOR
 cmake --build "$tsan" -j"$jobs" --target orvessa_tests
 ( cd "$tsan" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --output-on-failure -j"$jobs" -R '^(CThreadBase|DownloadThreadTest|Events)' )
+
+# The fuzz targets, a bounded run each (scripts/fuzz.sh; FUZZ_SECONDS sets the time per target).
+./scripts/fuzz.sh

@@ -1,5 +1,6 @@
 #include "skin/CImageEx.h"
 
+#include <cstdint>
 #include <vector>
 
 BOOL CImageEx::LoadFromResource(const orv::ResourceBytes& resource)
@@ -48,28 +49,47 @@ void CImageEx::DrawInRect(CDC& dc, const RECT& dest) const
     Draw(dc, dest.left, dest.top, w, h, 0, 0, W, H);
 }
 
+namespace {
+
+// One rectangle of a nine-grid piece, as computed in 64 bits; false when a
+// 32-bit RECT cannot hold its corners or its size.
+bool ToRect(const long long (&v)[4], RECT& out)
+{
+    for (long long c : v)
+        if (c < INT32_MIN || c > INT32_MAX) return false;
+    if (v[2] - v[0] > INT32_MAX || v[3] - v[1] > INT32_MAX) return false;
+    out = {LONG(v[0]), LONG(v[1]), LONG(v[2]), LONG(v[3])};
+    return true;
+}
+
+} // namespace
+
 BOOL CImageEx::DrawNineGrid(CDC& dc, int x, int y, int w, int h, int l, int t, int r, int b) const
 {
-    const int W = GetWidth();
-    const int H = GetHeight();
+    // The margins arrive from the skin as written: the pieces are worked out
+    // in 64 bits, and one that a 32-bit rectangle cannot hold is not drawn.
+    const long long W = GetWidth(), H = GetHeight();
+    const long long X = x, Y = y, cx = w, cy = h, L = l, T = t, R = r, B = b;
     struct Piece {
-        RECT dest;
-        RECT src;
+        long long dest[4];
+        long long src[4];
     };
     const Piece pieces[] = {
-        {{x, y, x + l, y + t}, {0, 0, l, t}},                                 // top-left corner
-        {{x, y + t, x + l, y + h - b}, {0, t, l, H - b}},                     // left edge
-        {{x + l, y, x + w - r, y + t}, {l, 0, W - r, t}},                     // top edge
-        {{x + w - r, y, x + w, y + t}, {W - r, 0, W, t}},                     // top-right corner
-        {{x + w - r, y + t, x + w, y + h - b}, {W - r, t, W, H - b}},         // right edge
-        {{x + l, y + h - b, x + w - r, y + h}, {l, H - b, W - r, H}},         // bottom edge
-        {{x + w - r, y + h - b, x + w, y + h}, {W - r, H - b, W, H}},         // bottom-right corner
-        {{x, y + h - b, x + l, y + h}, {0, H - b, l, H}},                     // bottom-left corner
-        {{x + l, y + t, x + w - r, y + h - b}, {l, t, W - r, H - b}},         // centre
+        {{X, Y, X + L, Y + T}, {0, 0, L, T}},                                         // top-left corner
+        {{X, Y + T, X + L, Y + cy - B}, {0, T, L, H - B}},                            // left edge
+        {{X + L, Y, X + cx - R, Y + T}, {L, 0, W - R, T}},                            // top edge
+        {{X + cx - R, Y, X + cx, Y + T}, {W - R, 0, W, T}},                           // top-right corner
+        {{X + cx - R, Y + T, X + cx, Y + cy - B}, {W - R, T, W, H - B}},              // right edge
+        {{X + L, Y + cy - B, X + cx - R, Y + cy}, {L, H - B, W - R, H}},              // bottom edge
+        {{X + cx - R, Y + cy - B, X + cx, Y + cy}, {W - R, H - B, W, H}},             // bottom-right corner
+        {{X, Y + cy - B, X + L, Y + cy}, {0, H - B, L, H}},                           // bottom-left corner
+        {{X + L, Y + T, X + cx - R, Y + cy - B}, {L, T, W - R, H - B}},               // centre
     };
     for (const Piece& p : pieces) {
-        if (p.dest.IsEmpty() || p.src.IsEmpty()) continue;
-        Draw(dc, p.dest, p.src);
+        RECT dest, src;
+        if (!ToRect(p.dest, dest) || !ToRect(p.src, src)) continue;
+        if (dest.IsEmpty() || src.IsEmpty()) continue;
+        Draw(dc, dest, src);
     }
     return TRUE;
 }

@@ -1,11 +1,14 @@
 #include "skin/SkinManager.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "framework/MessageBox.h"
 #include "framework/Resources.h"
 #include "framework/Text.h"
+#include "framework/XmlText.h"
 #include "skin/CImageEx.h"
 
 namespace {
@@ -68,6 +71,13 @@ RECT ParseMargins(std::string_view text)
     return {Part(parts, 0), Part(parts, 1), Part(parts, 2), Part(parts, 3)};
 }
 
+// An edge the skin puts beyond what a coordinate can hold stays at the end
+// of the range instead of overflowing.
+LONG Edge(int start, int extent)
+{
+    return LONG(std::clamp<long long>((long long)start + extent, INT32_MIN, INT32_MAX));
+}
+
 RECT ReadBounds(const TiXmlElement* e)
 {
     int left = 0, top = 0, width = 0, height = 0;
@@ -75,7 +85,7 @@ RECT ReadBounds(const TiXmlElement* e)
     ReadInt(e, "top", top);
     ReadInt(e, "width", width);
     ReadInt(e, "height", height);
-    return {left, top, left + width, top + height};
+    return {left, top, Edge(left, width), Edge(top, height)};
 }
 
 template <typename Fn>
@@ -125,7 +135,7 @@ void SkinManager::Load()
         }
     }
     // The parser reads up to the first NUL, as the terminated copy of the resource ends.
-    m_doc.Parse(normalised.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    orv::ParseXmlText(m_doc, normalised, TIXML_ENCODING_UNKNOWN);
 }
 
 const TiXmlElement* SkinManager::Root() const

@@ -316,3 +316,17 @@ TEST_F(PackageLaunchTest, SignatureThatCannotBeFetched)
     EXPECT_EQ(Run(how), PackageOutcome::NoSignature);
     EXPECT_FALSE(fs::exists(marker));
 }
+
+TEST_F(VersionFileTest, TheFileEndsAtItsFirstNulEvenInsideACharacter)
+{
+    // What follows the NUL is never read, however the text before it ends.
+    UpdatePackage p;
+    EXPECT_FALSE(ReadVersionFile(Write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><U><CLIENT version=\"9\xE7" +
+                                       std::string(1, '\0') + "ZZ\" url=\"http://h/p\"/></U>"),
+                                 p));
+    EXPECT_EQ(p.url, L"");
+    EXPECT_FALSE(ReadVersionFile(Write("\xEF\xBB\xBF<U><CLIENT version=\"1.0.0.2\" url=\"http://h/p\xF4\x8F\xBF"), p));
+    // Line ends as the file loader has them: CR LF and a lone CR are LF.
+    ASSERT_TRUE(ReadVersionFile(Write("<U>\r\n<CLIENT\rversion=\"1.0.0.2\"\r\nurl=\"http://h/p\"/>\r</U>"), p));
+    EXPECT_EQ(p.url, L"http://h/p");
+}

@@ -160,3 +160,15 @@ TEST_F(ClientConfigTest, DestroyingTheStoreSavesItsSettingsAndAllowsANewOne)
     ClientConfig* again = ClientConfig::Instance();
     EXPECT_EQ(again->m_nAlwaysTop, 1);
 }
+
+TEST_F(ClientConfigTest, TheDocumentEndsAtItsFirstNulEvenInsideACharacter)
+{
+    // A UTF-8 lead byte just before the NUL: the parser must not step over
+    // the NUL into what follows it (nor, without it, past the buffer).
+    const std::string document = kDecl + "<CLIENTCONFIG><CONFIG homeUrl=\"http://h/\xE7" + std::string(1, '\0') +
+                                 "ZZ\" gameCheck=\"beyond\"/></CLIENTCONFIG>";
+    EXPECT_EQ(Read(document, "gameCheck"), L"");
+    EXPECT_EQ(Read(document, "homeUrl").find(L'Z'), CString::npos);
+    // A document that simply stops inside a character reads as far as it is whole.
+    EXPECT_EQ(Read(kDecl + "<CLIENTCONFIG><CONFIG gwUrl=\"http://h/\"/><X a=\"\xF0\x9F", "gwUrl"), L"http://h/");
+}

@@ -306,6 +306,8 @@ TEST(DesktopEntry, ValuesAreEscapedForTheEntryFormat)
 {
     EXPECT_EQ(DesktopEntryString(L"Trang chủ Orvessa"), "Trang chủ Orvessa");
     EXPECT_EQ(DesktopEntryString(L" a\\b\nc\td\re\x01"), "\\sa\\\\b\\nc\\td\\re");
+    // Control characters that are dropped leave the blank after them first.
+    EXPECT_EQ(DesktopEntryString(L"\x12\x12 Orvessa  "), "\\sOrvessa  ");
     EXPECT_EQ(DesktopExecArgument(L"/home/u/Orvessa/Orvessa"), "\"/home/u/Orvessa/Orvessa\"");
     EXPECT_EQ(DesktopExecArgument(L"/a b/$HOME/`x`/\"q\"/100%/back\\slash"),
               "\"/a b/\\\\$HOME/\\\\`x\\\\`/\\\\\"q\\\\\"/100%%/back\\\\\\\\slash\"");

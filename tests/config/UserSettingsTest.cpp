@@ -4,6 +4,7 @@
 #include <dirent.h>
 
 #include "config/ClientConfig.h"
+#include "framework/Files.h"
 #include "framework/Registry.h"
 #include "framework/Resources.h"
 #include "framework/Text.h"
@@ -222,4 +223,42 @@ TEST_F(UserSettingsTest, NoPlaceForSettingsLeavesTheDefaults)
     EXPECT_EQ(config->m_strPid, L"");
     EXPECT_FALSE(config->WriteSetting(L"AlwaysTop", L"1"));
     EXPECT_EQ(ReadTextFile(m_home.ConfigHome() + "/orvessa"), "not a folder");
+}
+
+TEST_F(UserSettingsTest, ASaveThatDiesHalfWayLosesOnlyTheValueBeingWritten)
+{
+    UseProduct("Orvessa");
+    const std::string folder = m_home.ConfigHome() + "/orvessa";
+    for (WriteFault fault : {WriteFault::DiskFull, WriteFault::KilledWriter}) {
+        SCOPED_TRACE(int(fault));
+        {
+            auto config = Start();
+            config->m_nAlwaysTop = 1;
+            config->m_nUseHotKey = 1;
+            config->m_nHotKey = 7;
+        }
+        {
+            auto config = Start();
+            config->m_nAlwaysTop = 0;
+            config->m_nUseHotKey = 0;
+            config->m_nHotKey = 9;
+            // The first of the three writes at shutdown stops half-way.
+            InjectWriteFault(fault);
+        }
+        EXPECT_EQ(Stored(L"AlwaysTop"), "REG_SZ:1");
+        EXPECT_EQ(Stored(L"UseHotKey"), "REG_SZ:0");
+        EXPECT_EQ(Stored(L"HotKey"), "REG_SZ:9");
+        // The file reads whole (nothing was set aside as corrupt), and the
+        // writes after the dead one cleared what it left.
+        auto again = Start();
+        EXPECT_EQ(again->m_nAlwaysTop, 1);
+        EXPECT_EQ(again->m_nHotKey, 9);
+        std::vector<std::string> files;
+        if (DIR* dir = ::opendir(folder.c_str())) {
+            while (dirent* e = ::readdir(dir))
+                if (e->d_name[0] != '.') files.push_back(e->d_name);
+            ::closedir(dir);
+        }
+        EXPECT_EQ(files, std::vector<std::string> {"settings"});
+    }
 }

@@ -238,3 +238,41 @@ TEST_F(InternetTest, HttpsNeedsATrustedCertificate)
 
     EXPECT_EQ(URLDownloadToFile(Utf8ToWide(tls.Url("/")), Target("tls")), INET_E_DOWNLOAD_FAILURE);
 }
+
+TEST_F(InternetTest, AResetConnectionKeepsWhatArrivedAndLeavesNoFile)
+{
+    HttpTestServer::Route reset;
+    reset.body = std::string(20000, 'r');
+    reset.sendBytes = 5000;
+    reset.resetAfter = true;
+    server.SetRoute("/reset", reset);
+
+    const HttpGetResult r = HttpGet(server.Url("/reset"));
+    EXPECT_EQ(r.status, HttpGetStatus::Failed);
+    EXPECT_LE(r.body.size(), 5000u); // what arrived before the reset, at most
+    EXPECT_EQ(r.body, std::string(r.body.size(), 'r'));
+
+    TempHome::WriteFile(home.Path("out/old.bin"), "previous");
+    EXPECT_EQ(URLDownloadToFile(Url("/reset"), Target("old.bin")), INET_E_DOWNLOAD_FAILURE);
+    EXPECT_EQ(TempHome::ReadFile(home.Path("out/old.bin")), "previous");
+    CString cached;
+    EXPECT_EQ(URLDownloadToCacheFile(Url("/reset"), cached), INET_E_DOWNLOAD_FAILURE);
+    EXPECT_FALSE(GetUrlCacheEntry(Url("/reset"), cached));
+    EXPECT_EQ(FilesIn(home.Path("out")), std::vector<std::string> {"old.bin"});
+}
+
+TEST_F(InternetTest, AServerThatStallsMidBodyRunsIntoTheTimeLimitWithWhatArrived)
+{
+    HttpTestServer::Route half;
+    half.body = "http://game.example/play?session=42";
+    half.sendBytes = 19;
+    half.stallAfter = true;
+    server.SetRoute("/half", half);
+    HttpGetOptions quick;
+    quick.timeoutMs = 300;
+    const auto start = Clock::now();
+    const HttpGetResult r = HttpGet(server.Url("/half"), quick);
+    EXPECT_EQ(r.status, HttpGetStatus::TimedOut);
+    EXPECT_EQ(r.body, "http://game.example");
+    EXPECT_LT(MsSince(start), 3000);
+}

@@ -215,3 +215,40 @@ TEST(SkinAlignPoint, PlacesAgainstTheNamedCorner)
     SkinAlignPoint(p, L"BottomRight", container, RECT {500, 300, 524, 320});
     EXPECT_EQ(p, (POINT {1223, 669}));
 }
+
+TEST(SkinAlignPoint, OffsetsBeyondTheCoordinateRangePinToItsEnds)
+{
+    const RECT container {0, 0, 1250, 690};
+    POINT p {INT32_MIN, INT32_MIN};
+    SkinAlignPoint(p, L"BottomRight", container, RECT {0, 0, 24, 20});
+    EXPECT_EQ(p, (POINT {INT32_MAX, INT32_MAX}));
+    p = {INT32_MAX, 0};
+    SkinAlignPoint(p, L"TopRight", RECT {INT32_MIN, 0, INT32_MIN, 0}, RECT {0, 0, 24, 20});
+    EXPECT_EQ(p.x, INT32_MIN);
+    // An element whose edges are the range's ends is as wide as that.
+    p = {0, 0};
+    SkinAlignPoint(p, L"TopRight", container, RECT {INT32_MIN, 0, INT32_MAX, 0});
+    EXPECT_EQ(p.x, INT32_MIN);
+}
+
+TEST(CImageEx, NineGridMarginsBeyondTheImageDrawOnlyWhatFits)
+{
+    CImageEx image;
+    ASSERT_TRUE(image.LoadFromStream(testpng::MakeBgra(20, 20, [](int, int) { return Bgra {0, 0, 255, 255}; })));
+    image.nineGrid = 1;
+    // Margins as a skin may write them: every piece that needs them is left out.
+    for (const RECT& m : {RECT {INT32_MIN, 0, 0, 0}, RECT {0, INT32_MAX, 0, 0}, RECT {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}}) {
+        image.margins = m;
+        CMemDC dc(30, 30);
+        image.DrawInRect(dc, RECT {0, 0, 30, 30});
+        EXPECT_TRUE(image.DrawNineGrid(dc, INT32_MAX - 10, INT32_MIN, 10, 30, m.left, m.top, m.right, m.bottom));
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 30; ++x) ASSERT_EQ(dc.GetPixel(x, y), 0u) << x << "," << y;
+    }
+    // Sane margins still draw the whole area.
+    image.margins = {2, 2, 2, 2};
+    CMemDC dc(30, 30);
+    image.DrawInRect(dc, RECT {0, 0, 30, 30});
+    EXPECT_EQ(dc.GetPixel(15, 15), Argb(255, 255, 0, 0));
+    EXPECT_EQ(dc.GetPixel(29, 29), Argb(255, 255, 0, 0));
+}

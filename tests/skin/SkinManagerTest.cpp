@@ -397,3 +397,30 @@ TEST_F(SkinManagerTest, AMalformedTailKeepsWhatCameBeforeIt)
     ASSERT_EQ(buttons.size(), 1u);
     EXPECT_EQ(buttons[0].name, L"a");
 }
+
+TEST_F(SkinManagerTest, TheDocumentEndsAtItsFirstNulEvenInsideACharacter)
+{
+    // A UTF-8 lead byte just before the NUL: what follows the NUL is not skin.
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><S><W title=\"x\xE7" + std::string(1, '\0') +
+                            "ZZ\" width=\"77\"/></S>";
+    SkinManager& skin = Load(xml);
+    SkinWindowDesc desc;
+    desc.name = L"W";
+    skin.GetWindowDesc(desc);
+    EXPECT_EQ(desc.width, 0);
+    EXPECT_EQ(desc.title.find(L'Z'), CString::npos);
+}
+
+TEST_F(SkinManagerTest, EdgesBeyondTheCoordinateRangeStayAtItsEnd)
+{
+    SkinManager& skin = Load(Doc("<W><RECT name=\"r\" left=\"2147483647\" top=\"-2147483648\" width=\"2147483647\""
+                                 " height=\"-5\"/><TEXT left=\"2000000000\" width=\"2000000000\" top=\"1\" height=\"2\"/></W>"));
+    std::vector<SkinRectDesc> rects;
+    skin.GetRects(L"W", rects);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0].bounds, (RECT {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN}));
+    std::vector<SkinTextDesc> texts;
+    skin.GetTexts(L"W", texts);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].bounds, (RECT {2000000000, 1, INT32_MAX, 3}));
+}

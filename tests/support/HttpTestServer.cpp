@@ -242,6 +242,10 @@ void HttpTestServer::Handle(int fd)
                 SendAll(fd, route.body.data(), toSend);
             }
             if (route.stallAfter) Sleep(-1);
+            if (route.resetAfter) {
+                const linger abort {1, 0};
+                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            }
         }
     }
     {

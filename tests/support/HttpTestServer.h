@@ -24,6 +24,7 @@ public:
         int delayMs = 0;                // before the response
         long sendBytes = -1;            // >= 0: only this much of the body is sent...
         bool stallAfter = false;        // ...then the server waits until it stops (else it closes)
+        bool resetAfter = false;        // ...then the connection is reset (RST) instead of closed
         bool stallBeforeResponse = false;
         bool noContentLength = false;
     };
