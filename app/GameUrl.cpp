@@ -42,10 +42,10 @@ CString FormatUserInfoUrl(const CString& templ, const CString& userName, int ref
             continue;
         }
         if (i + 1 >= templ.size()) return {};
-        const wchar_t spec = templ[++i];
-        if (spec == L'%') {
+        const wchar_t conversion = templ[++i];
+        if (conversion == L'%') {
             out += L'%';
-        } else if (next < 4 && spec == expected[next]) {
+        } else if (next < 4 && conversion == expected[next]) {
             out += values[next++];
         } else {
             return {};
