@@ -68,15 +68,7 @@ void CSkinWnd2::LoadSkin()
     skin->GetImages(m_skinName, m_images);
     skin->GetRects(m_skinName, m_rects);
 
-    std::vector<SkinButtonDesc> buttons;
-    skin->GetButtons(m_skinName, buttons);
-    for (const SkinButtonDesc& desc : buttons) {
-        auto button = std::make_unique<CSkinButton>();
-        const int id = s_nextCtrlId++;
-        button->CreateButton(this, UINT(id), desc.check);
-        button->SetUp(m_skinName, desc, &m_tooltip);
-        m_buttons.push_back(std::move(button));
-    }
+    CreateSkinButtons(this, *skin, m_skinName, &m_tooltip, s_nextCtrlId, m_buttons);
 
     skin->GetTexts(m_skinName, m_texts);
 }

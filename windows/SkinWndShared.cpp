@@ -7,6 +7,7 @@
 #include "skin/CImageEx.h"
 #include "skin/CSkinButton.h"
 #include "skin/SkinAlignPoint.h"
+#include "skin/SkinManager.h"
 
 CSkinButton* FindSkinButton(const SkinButtonList& buttons, const CString& name)
 {
@@ -64,4 +65,18 @@ RectF SkinTextLayout(const SkinTextDesc& text, const RECT& client)
     POINT at{text.bounds.left, text.bounds.top};
     SkinAlignPoint(at, text.align, client, text.bounds);
     return {float(at.x), float(at.y), float(text.bounds.Width()), float(text.bounds.Height())};
+}
+
+void CreateSkinButtons(CWnd* owner, SkinManager& skin, const CString& skinName, CToolTipCtrl* tooltip,
+                       int& nextCtrlId, SkinButtonList& buttons)
+{
+    std::vector<SkinButtonDesc> descs;
+    skin.GetButtons(skinName, descs);
+    for (const SkinButtonDesc& desc : descs) {
+        auto button = std::make_unique<CSkinButton>();
+        const int id = nextCtrlId++;
+        button->CreateButton(owner, UINT(id), desc.check);
+        button->SetUp(skinName, desc, tooltip);
+        buttons.push_back(std::move(button));
+    }
 }

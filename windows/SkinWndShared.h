@@ -10,6 +10,9 @@
 #include "skin/SkinRecords.h"
 
 class CSkinButton;
+class CToolTipCtrl;
+class CWnd;
+class SkinManager;
 
 // Skin buttons take control identifiers from here on; commands in this range
 // are routed to the window's button handler.
@@ -20,6 +23,12 @@ constexpr int kLastSkinCtrlId = 19999;
 constexpr WPARAM SC_DRAGMOVE = SC_MOVE | HTCAPTION; // 0xF012
 
 using SkinButtonList = std::vector<std::unique_ptr<CSkinButton>>;
+
+// One button per BTN of the window element, in document order, each taking
+// the next identifier of its class's counter, placed and registered with
+// the window's tooltip.
+void CreateSkinButtons(CWnd* owner, SkinManager& skin, const CString& skinName, CToolTipCtrl* tooltip,
+                       int& nextCtrlId, SkinButtonList& buttons);
 
 // The first button whose name equals `name` ignoring case; null when none.
 CSkinButton* FindSkinButton(const SkinButtonList& buttons, const CString& name);
