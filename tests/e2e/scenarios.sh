@@ -269,6 +269,9 @@ scenario_refresh() {
     wait_until 20 game_page_drawn || e2e_fail "game page not drawn"
 
     e2e_step "refresh: a new signed address"
+    # The signed address carries the time in seconds: a reload within the
+    # same second as the start signs the same address.
+    sleep 1.1
     # shellcheck disable=SC2086
     click $GAME_REFRESH
     wait_log 20 'user=alice reload=1 signature accepted'
