@@ -46,10 +46,11 @@ void CMessageQueue::Clear()
     m_queue.clear();
 }
 
-void CMessageQueue::SetWakeHandler(std::function<void()> wake)
+std::function<void()> CMessageQueue::SetWakeHandler(std::function<void()> wake)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_wake = std::move(wake);
+    std::swap(m_wake, wake);
+    return wake;
 }
 
 } // namespace orv

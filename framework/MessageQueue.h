@@ -26,8 +26,9 @@ public:
     std::size_t Size() const;
     void Clear();
     // Called (on the posting thread) after each post, so that a back end can
-    // wake its event loop; set once by the back end at start-up.
-    void SetWakeHandler(std::function<void()> wake);
+    // wake its event loop; set once by the back end at start-up. Returns the
+    // handler it replaces, for whoever borrows the seam to give it back.
+    std::function<void()> SetWakeHandler(std::function<void()> wake);
 
 private:
     mutable std::mutex m_lock;

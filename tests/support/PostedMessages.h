@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -15,7 +16,9 @@ public:
     PostedMessages()
     {
         CMessageQueue::Instance().Clear();
-        CMessageQueue::Instance().SetWakeHandler([this] {
+        // The event loop's own handler comes back at the end, or later
+        // tests' loops would never hear of posts from other threads.
+        m_previousWake = CMessageQueue::Instance().SetWakeHandler([this] {
             {
                 std::lock_guard<std::mutex> guard(m_lock);
                 ++m_posts;
@@ -25,7 +28,7 @@ public:
     }
     ~PostedMessages()
     {
-        CMessageQueue::Instance().SetWakeHandler(nullptr);
+        CMessageQueue::Instance().SetWakeHandler(std::move(m_previousWake));
         CMessageQueue::Instance().Clear();
     }
     PostedMessages(const PostedMessages&) = delete;
@@ -56,6 +59,7 @@ private:
     std::condition_variable m_posted;
     unsigned long long m_posts { 0 };
     std::deque<MSG> m_kept;
+    std::function<void()> m_previousWake;
 };
 
 } // namespace orv::test
