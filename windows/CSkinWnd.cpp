@@ -178,8 +178,7 @@ void CSkinWnd::DrawSkinText(CGraphics& graphics, const CString& text, COLORREF c
 
 BOOL CSkinWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    const UINT id = LOWORD(wParam);
-    if (HIWORD(wParam) == BN_CLICKED && id >= UINT(kFirstSkinCtrlId) && id <= UINT(kLastSkinCtrlId)) {
+    if (const UINT id = SkinButtonCommand(wParam)) {
         OnSkinCommand(id);
         return TRUE;
     }

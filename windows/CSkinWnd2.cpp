@@ -212,8 +212,7 @@ void CSkinWnd2::DrawSkinText(CGraphics& graphics, const CString& text, COLORREF 
 
 BOOL CSkinWnd2::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    const UINT id = LOWORD(wParam);
-    if (HIWORD(wParam) == BN_CLICKED && id >= UINT(kFirstSkinCtrlId) && id <= UINT(kLastSkinCtrlId)) {
+    if (const UINT id = SkinButtonCommand(wParam)) {
         OnSkinCommand(id);
         return TRUE;
     }

@@ -16,6 +16,13 @@ CSkinButton* FindSkinButton(const SkinButtonList& buttons, const CString& name)
     return nullptr;
 }
 
+UINT SkinButtonCommand(WPARAM wParam)
+{
+    const UINT id = LOWORD(wParam);
+    const bool inRange = id >= UINT(kFirstSkinCtrlId) && id <= UINT(kLastSkinCtrlId);
+    return HIWORD(wParam) == BN_CLICKED && inRange ? id : 0;
+}
+
 CSkinButton* FindSkinButtonById(const SkinButtonList& buttons, int id)
 {
     for (const auto& button : buttons)

@@ -34,6 +34,9 @@ void CreateSkinButtons(CWnd* owner, SkinManager& skin, const CString& skinName, 
 CSkinButton* FindSkinButton(const SkinButtonList& buttons, const CString& name);
 // The first area whose name equals `name` ignoring case.
 BOOL FindSkinRect(const std::vector<SkinRectDesc>& rects, const CString& name, SkinRectDesc& out);
+// The skin-button command a WM_COMMAND carries (a click of an identifier in
+// the skin range); 0 when it is none.
+UINT SkinButtonCommand(WPARAM wParam);
 // The button routed a command identifier; null when none has it.
 CSkinButton* FindSkinButtonById(const SkinButtonList& buttons, int id);
 
