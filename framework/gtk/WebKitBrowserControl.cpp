@@ -588,6 +588,11 @@ gboolean CWebKitBrowserControl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecis
         self->DecideNavigation(decision, url, self->m_provisional);
         return TRUE;
     }
+    // Before its first document the view has no frames: nothing to wait for.
+    if (!self->m_hadDocument) {
+        self->DecideNavigation(decision, url, true);
+        return TRUE;
+    }
     self->HoldNavigation(decision, url);
     return TRUE;
 }
@@ -696,6 +701,7 @@ void CWebKitBrowserControl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent e
     case WEBKIT_LOAD_COMMITTED:
         self->m_provisional = false;
         self->m_committed = true;
+        self->m_hadDocument = true;
         self->m_location = Wide(uri);
         self->m_events.OnNavigateComplete(self->m_location);
         break;
