@@ -140,3 +140,18 @@ BOOL CImage::Draw(CDC& dc, int xDest, int yDest) const
 {
     return Draw(dc, xDest, yDest, m_width, m_height, 0, 0, m_width, m_height);
 }
+
+BOOL CImage::CopyTo(CDC& dc, int xDest, int yDest) const
+{
+    if (!m_surface || dc.IsNull()) return FALSE;
+    cairo_surface_mark_dirty(m_surface);
+    cairo_t* cr = dc.GetCairo();
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, m_surface, xDest, yDest);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, xDest, yDest, m_width, m_height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    return TRUE;
+}

@@ -43,6 +43,10 @@ public:
               int srcHeight) const;
     BOOL Draw(CDC& dc, const RECT& dest, const RECT& src) const;
     BOOL Draw(CDC& dc, int xDest, int yDest) const;
+    // Puts the whole image at this point, alpha included, in place of what
+    // was there (24-bit images land opaque). Drawn over a fully transparent
+    // picture, Draw gives the same pixels.
+    BOOL CopyTo(CDC& dc, int xDest, int yDest) const;
 
     cairo_surface_t* GetSurface() const { return m_surface; }
 

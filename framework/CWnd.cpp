@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "framework/CBitmap.h"
 #include "framework/CInputRouter.h"
 #include "framework/CTopLevelSink.h"
 #include "framework/CUiThread.h"
@@ -924,6 +925,13 @@ void CWnd::PresentPixels(const orv::PixelView& pixels)
     if (!m_hWnd) return;
     CWnd* top = GetTopLevelParent();
     if (top->m_native) top->m_native->PresentPixels(pixels);
+}
+
+void CWnd::PresentBitmap(const CBitmap& bitmap)
+{
+    if (!m_hWnd || bitmap.IsNull()) return;
+    CWnd* top = GetTopLevelParent();
+    if (top->m_native) top->m_native->PresentSurface(bitmap.GetSurface());
 }
 
 // --- Timers, input, activation -------------------------------------------------------------------

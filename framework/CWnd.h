@@ -72,6 +72,8 @@
 #include "framework/Types.h"
 #include "framework/WindowClass.h"
 
+class CBitmap;
+
 struct CREATESTRUCT {
     LPVOID lpCreateParams = nullptr;
     HMENU hMenu = nullptr;     // a child's control id
@@ -194,6 +196,9 @@ public:
     // Shows these pixels as the window's content (top-levels; a child passes
     // them to its top-level). The pixels are copied.
     void PresentPixels(const orv::PixelView& pixels);
+    // The same for a bitmap the window keeps drawing into: the window holds
+    // on to it rather than to a copy (a whole window's worth of memory less).
+    void PresentBitmap(const CBitmap& bitmap);
 
     // --- Timers, input, activation ---
     UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, void* lpfnTimer = nullptr);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/CairoFwd.h"
 #include "framework/Types.h"
 
 namespace orv {
@@ -103,6 +104,10 @@ public:
     virtual void SetLayered(bool layered) = 0;
 
     virtual void PresentPixels(const PixelView& pixels) = 0;
+    // Shows an ARGB32 image surface and keeps a reference to it instead of a
+    // copy: what is drawn into it later shows from the next present (or
+    // redraw) on. The caller draws only between presents, on this thread.
+    virtual void PresentSurface(cairo_surface_t* surface) = 0;
 
     // The system's interactive move / size loop, started by the press in progress.
     virtual void BeginMoveLoop() = 0;

@@ -28,10 +28,16 @@ CDC* CSkinPaintCache::BackBuffer(int width, int height)
 
 void CSkinPaintCache::Release()
 {
+    ReleaseLayer();
+    m_backDC.SelectObject(nullptr);
+    m_back.DeleteObject();
+}
+
+void CSkinPaintCache::ReleaseLayer()
+{
+    if (!m_layerValid && m_layer.IsNull()) return;
     m_layerDC.SelectObject(nullptr);
     m_layer.DeleteObject();
     m_layerKey.clear();
     m_layerValid = false;
-    m_backDC.SelectObject(nullptr);
-    m_back.DeleteObject();
 }

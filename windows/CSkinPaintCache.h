@@ -25,6 +25,8 @@ public:
     const CBitmap& BackBitmap() const { return m_back; }
     // Gives the memory back (a hidden window needs none); the next paint makes it again.
     void Release();
+    // The same for the layer alone.
+    void ReleaseLayer();
 
 private:
     CBitmap m_layer;

@@ -124,6 +124,23 @@ void CSkinWnd::DrawImages(CDC& dc, const RECT& client) const
     }
 }
 
+const CImageEx* CSkinWnd::WholeWindowImage(const RECT& client) const
+{
+    const CImageEx* whole = nullptr;
+    for (const SkinImageDesc& desc : m_images) {
+        if (!desc.visible || !desc.image || desc.image->IsNull()) continue;
+        if (whole) return nullptr;
+        const SIZE size = SkinImageSize(desc);
+        POINT at{desc.left, desc.top};
+        SkinAlignPoint(at, desc.align, client, RECT{0, 0, size.cx, size.cy});
+        if (at.x != client.left || at.y != client.top || size.cx != client.Width() || size.cy != client.Height() ||
+            size.cx != desc.image->GetWidth() || size.cy != desc.image->GetHeight())
+            return nullptr;
+        whole = desc.image.get();
+    }
+    return whole;
+}
+
 void CSkinWnd::PaintLayered()
 {
     PAINTSTRUCT ps;
@@ -134,20 +151,31 @@ void CSkinWnd::PaintLayered()
     if (client.bottom < client.top) std::swap(client.top, client.bottom);
     const int width = client.Width(), height = client.Height();
 
-    // The images start from a fully transparent picture: what none of them
-    // covers stays see-through. They are composed again only when their
-    // visibility or the size changes.
-    std::vector<int> key;
-    key.reserve(m_images.size());
-    for (const SkinImageDesc& desc : m_images) key.push_back(desc.visible);
-    CDC* layer = m_paintCache.Layer(width, height, key, [&](CDC& dc) { DrawImages(dc, client); });
     CDC* memDC = m_paintCache.BackBuffer(width, height);
-    if (!layer || !memDC) {
+    if (!memDC) {
         EndPaint(&ps);
         return;
     }
-    // Every pixel of the buffer comes from the layer, so nothing of the last paint is left.
-    memDC->BitBlt(0, 0, width, height, layer, 0, 0, SRCCOPY);
+    // Every pixel of the buffer comes from the images, so nothing of the last paint is left.
+    if (const CImageEx* whole = WholeWindowImage(client)) {
+        // The image itself serves as the layer (a login window's background
+        // is as big as the window): no second copy of it is kept.
+        m_paintCache.ReleaseLayer();
+        whole->CopyTo(*memDC, 0, 0);
+    } else {
+        // The images start from a fully transparent picture: what none of them
+        // covers stays see-through. They are composed again only when their
+        // visibility or the size changes.
+        std::vector<int> key;
+        key.reserve(m_images.size());
+        for (const SkinImageDesc& desc : m_images) key.push_back(desc.visible);
+        CDC* layer = m_paintCache.Layer(width, height, key, [&](CDC& dc) { DrawImages(dc, client); });
+        if (!layer) {
+            EndPaint(&ps);
+            return;
+        }
+        memDC->BitBlt(0, 0, width, height, layer, 0, 0, SRCCOPY);
+    }
     CGraphics graphics(memDC);
 
     for (const auto& button : m_buttons)
@@ -164,8 +192,7 @@ void CSkinWnd::PaintLayered()
 
     RECT window;
     GetWindowRect(&window);
-    const BitmapPixels pixels = m_paintCache.BackBitmap().GetPixels();
-    PresentPixels({pixels.data, pixels.width, pixels.height, pixels.stride});
+    PresentBitmap(m_paintCache.BackBitmap());
     SetWindowPos(HWND_NOTOPMOST, window.left, window.top, m_width, m_height, SWP_SHOWWINDOW);
     EndPaint(&ps);
 }

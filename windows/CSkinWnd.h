@@ -79,6 +79,9 @@ protected:
 
 private:
     void DrawImages(CDC& dc, const RECT& client) const;
+    // The only visible image, when it covers the client area exactly at its
+    // own size: composed alone it would give its own pixels again.
+    const CImageEx* WholeWindowImage(const RECT& client) const;
 
     CSkinPaintCache m_paintCache;
 };

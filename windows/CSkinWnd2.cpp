@@ -170,8 +170,7 @@ void CSkinWnd2::PaintBuffered()
         DrawSkinText(graphics, text.title, text.color, font, SkinTextLayout(text, client));
     }
 
-    const BitmapPixels pixels = m_paintCache.BackBitmap().GetPixels();
-    PresentPixels({pixels.data, pixels.width, pixels.height, pixels.stride});
+    PresentBitmap(m_paintCache.BackBitmap());
     EndPaint(&ps);
 }
 

@@ -264,8 +264,11 @@ void CGtkNativeWindow::SetLayered(bool layered)
 void CGtkNativeWindow::PresentPixels(const PixelView& pixels)
 {
     int w = std::max(0, pixels.width), h = std::max(0, pixels.height);
-    if (!m_surface || cairo_image_surface_get_width(m_surface) != w || cairo_image_surface_get_height(m_surface) != h) {
+    // A surface the caller lent is never written to.
+    if (!m_surface || m_surfaceLent || cairo_image_surface_get_width(m_surface) != w ||
+        cairo_image_surface_get_height(m_surface) != h) {
         if (m_surface) cairo_surface_destroy(m_surface);
+        m_surfaceLent = false;
         m_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, w), std::max(1, h));
     }
     cairo_surface_flush(m_surface);
@@ -276,6 +279,18 @@ void CGtkNativeWindow::PresentPixels(const PixelView& pixels)
             std::memcpy(dst + std::size_t(y) * std::size_t(dstStride),
                         pixels.data + std::size_t(y) * std::size_t(pixels.stride), std::size_t(w) * 4);
     cairo_surface_mark_dirty(m_surface);
+    gtk_widget_queue_draw(m_window);
+}
+
+void CGtkNativeWindow::PresentSurface(cairo_surface_t* surface)
+{
+    cairo_surface_flush(surface);
+    if (surface != m_surface) {
+        cairo_surface_reference(surface);
+        if (m_surface) cairo_surface_destroy(m_surface);
+        m_surface = surface;
+    }
+    m_surfaceLent = true;
     gtk_widget_queue_draw(m_window);
 }
 

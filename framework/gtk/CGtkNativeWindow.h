@@ -24,6 +24,7 @@ public:
     void SetBounds(const RECT& screen) override;
     void SetLayered(bool layered) override;
     void PresentPixels(const PixelView& pixels) override;
+    void PresentSurface(cairo_surface_t* surface) override;
     void BeginMoveLoop() override;
     void BeginResizeLoop(int edge) override;
     void SetGeometryHints(const GeometryHints& hints) override;
@@ -74,6 +75,7 @@ private:
     bool m_visible { false };
     bool m_hinted { false };
     cairo_surface_t* m_surface { nullptr };
+    bool m_surfaceLent { false };  // m_surface is a caller's (PresentSurface)
     CursorShape m_cursor { CursorShape::Arrow };
 
     // The press in progress, for the system loops.

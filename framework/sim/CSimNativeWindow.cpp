@@ -1,6 +1,7 @@
 #include "framework/sim/CSimNativeWindow.h"
 
 #include <algorithm>
+#include <cairo.h>
 #include <cstring>
 
 #include "framework/sim/CSimPlatform.h"
@@ -77,6 +78,14 @@ void CSimNativeWindow::PresentPixels(const PixelView& pixels)
     m_state.presents++;
     m_state.presentedWidth = w;
     m_state.presentedHeight = h;
+}
+
+void CSimNativeWindow::PresentSurface(cairo_surface_t* surface)
+{
+    // The simulated desktop keeps its own copy, so tests see each present as it was.
+    cairo_surface_flush(surface);
+    PresentPixels({cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
+                   cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface)});
 }
 
 std::uint32_t CSimNativeWindow::Pixel(int x, int y) const

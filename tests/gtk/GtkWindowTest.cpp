@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "framework/CBitmap.h"
+#include "framework/CDC.h"
 #include "framework/CDialogEx.h"
 #include "framework/CToolTipCtrl.h"
 #include "framework/CWinApp.h"
@@ -93,6 +95,32 @@ TEST(GtkWindow, ALayeredWindowShowsThePresentedPixels)
     std::fill(px.begin(), px.end(), 255);
     wnd.PresentPixels({px.data(), w, h, w * 4});
     EXPECT_TRUE(PumpUntil([] { return ScreenPixel(450, 295) == 0xFFFFFFu; }));
+}
+
+TEST(GtkWindow, APresentedBitmapIsShownWithoutACopyAndNeverWrittenTo)
+{
+    CWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(WS_EX_LAYERED, nullptr, nullptr, WS_POPUP, RECT{300, 200, 500, 300}, nullptr, 0));
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateBitmap(200, 100));
+    CDC dc;
+    dc.SelectObject(&bitmap);
+    dc.FillSolidRect(RECT{0, 0, 200, 100}, RGB(0, 0, 255));
+    wnd.ShowWindow(SW_SHOW);
+    wnd.PresentBitmap(bitmap);
+    ASSERT_TRUE(PumpUntil([] { return ScreenPixel(350, 240) == 0x0000FFu; })) << std::hex << ScreenPixel(350, 240);
+
+    // Drawn into again, the same bitmap shows its new picture at the next present.
+    dc.FillSolidRect(RECT{0, 0, 200, 100}, RGB(255, 255, 0));
+    wnd.PresentBitmap(bitmap);
+    ASSERT_TRUE(PumpUntil([] { return ScreenPixel(350, 240) == 0xFFFF00u; })) << std::hex << ScreenPixel(350, 240);
+
+    // Plain pixels presented after it go to the window's own memory, not into the bitmap.
+    std::vector<unsigned char> px(std::size_t(200 * 100 * 4), 255);
+    wnd.PresentPixels({px.data(), 200, 100, 200 * 4});
+    EXPECT_TRUE(PumpUntil([] { return ScreenPixel(350, 240) == 0xFFFFFFu; }));
+    EXPECT_EQ(bitmap.GetPixel(50, 40), 0xFFFFFF00u) << std::hex << bitmap.GetPixel(50, 40);
+    dc.SelectObject(nullptr);
 }
 
 class CPostTarget : public CWnd {

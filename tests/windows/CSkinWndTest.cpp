@@ -316,6 +316,48 @@ TEST_F(CSkinWndTest, PaintingComposesVisibleButtonsOverImagesAndShowsTheWindow)
     EXPECT_FALSE(sim::GetWindowState(wnd.m_hWnd).visible);
 }
 
+TEST_F(CSkinWndTest, AnImageAsBigAsTheWindowShowsAsItIsAndEveryPaintReplacesTheLast)
+{
+    // Half-transparent red, premultiplied on load.
+    orv::RegisterResource("PNG", 945, testpng::MakeBgra(60, 40, [](int, int) { return testpng::Bgra{0, 0, 255, 128}; }));
+    RegisterSolidPng(946, 20, 10, 0x00FF00);
+    UseSkin(R"(<W width="60" height="40">
+                 <IMG name="bg" stand="945"/>
+                 <BTN name="a" stand="946" left="10" top="10"/>
+               </W>)");
+    CTestSkinWnd wnd("W");
+    ASSERT_TRUE(wnd.Create());
+    wnd.ShowSkinWindow(TRUE);
+    const HWND h = wnd.m_hWnd;
+    const std::uint32_t halfRed = Argb(128, 128, 0, 0);
+    EXPECT_EQ(Pixel(h, 0, 0), halfRed);
+    EXPECT_EQ(Pixel(h, 59, 39), halfRed);
+    EXPECT_EQ(Pixel(h, 15, 15), kGreen);
+
+    // Without the button its place shows the image again, not what was painted there before.
+    CSkinButton* button = nullptr;
+    ASSERT_TRUE(wnd.FindButton(L"a", &button));
+    button->ShowWindow(SW_HIDE);
+    wnd.Invalidate();
+    sim::RunPending();
+    EXPECT_EQ(Pixel(h, 15, 15), halfRed);
+
+    // Larger than the image, the window composes it over a transparent picture.
+    wnd.MoveWindow(0, 0, 80, 50);
+    wnd.Invalidate();
+    sim::RunPending();
+    EXPECT_EQ(sim::GetWindowState(h).presentedWidth, 80);
+    EXPECT_EQ(Pixel(h, 15, 15), halfRed);
+    EXPECT_EQ(Pixel(h, 70, 45), 0u);
+
+    // And back at the image's size, nothing of the larger picture is left.
+    wnd.MoveWindow(0, 0, 60, 40);
+    wnd.Invalidate();
+    sim::RunPending();
+    EXPECT_EQ(sim::GetWindowState(h).presentedWidth, 60);
+    EXPECT_EQ(Pixel(h, 59, 39), halfRed);
+}
+
 TEST_F(CSkinWndTest, APressAnywhereDragsAndMaximisingCoversTheWorkArea)
 {
     RegisterSolidPng(950, 10, 10, 0x00FF00);
