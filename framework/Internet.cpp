@@ -1,6 +1,5 @@
 #include "framework/Internet.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <random>
 #include <sstream>
 
+#include "framework/CCurlLibrary.h"
 #include "framework/Text.h"
 
 namespace orv {
@@ -27,12 +27,6 @@ DownloadLimits CurrentLimits()
 {
     std::lock_guard<std::mutex> guard(g_limitsLock);
     return g_limits;
-}
-
-void InitCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 struct Transfer {
@@ -82,24 +76,23 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 // Options shared by every request: http and https only (also after a
 // redirect), certificates verified, no signals (we run on worker threads).
-CURL* NewRequest(const std::string& url, Transfer& transfer)
+CURL* NewRequest(const CCurlLibrary& curl, const std::string& url, Transfer& transfer)
 {
-    InitCurlOnce();
-    CURL* h = curl_easy_init();
+    CURL* h = curl.easy_init();
     if (!h) return nullptr;
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnWrite);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    curl.easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, OnWrite);
+    curl.easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl.easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
     return h;
 }
 
@@ -133,16 +126,17 @@ HRESULT DownloadInto(const std::string& url, const std::string& target, const Ca
     transfer.fd = fd;
     transfer.cancel = &cancelled;
     CURLcode rc = CURLE_FAILED_INIT;
-    if (CURL* h = NewRequest(url, transfer)) {
+    const CCurlLibrary* curl = CCurlLibrary::Get();
+    if (CURL* h = curl ? NewRequest(*curl, url, transfer) : nullptr) {
         const DownloadLimits limits = CurrentLimits();
-        curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
-        curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024L);
-        curl_easy_setopt(h, CURLOPT_USERAGENT, "Orvessa");
-        rc = curl_easy_perform(h);
-        curl_easy_cleanup(h);
+        curl->easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+        curl->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+        curl->easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
+        curl->easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+        curl->easy_setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024L);
+        curl->easy_setopt(h, CURLOPT_USERAGENT, "Orvessa");
+        rc = curl->easy_perform(h);
+        curl->easy_cleanup(h);
     }
     const bool closed = ::close(fd) == 0;
     if (rc == CURLE_OK && closed && !transfer.writeFailed && ::rename(temp.c_str(), target.c_str()) == 0)
@@ -242,22 +236,23 @@ bool IsHttpUrl(const std::string& url)
 {
     for (unsigned char c : url)
         if (c < 0x20 || c == 0x7F) return false;
-    InitCurlOnce();
-    CURLU* u = curl_url();
+    const CCurlLibrary* curl = CCurlLibrary::Get();
+    if (!curl) return false;
+    CURLU* u = curl->url();
     if (!u) return false;
     bool ok = false;
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    if (curl->url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
         char* scheme = nullptr;
         char* host = nullptr;
-        if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-            curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+        if (curl->url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl->url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
             const std::string s = scheme;
             ok = (s == "http" || s == "https") && host[0] != '\0';
         }
-        curl_free(scheme);
-        curl_free(host);
+        curl->free(scheme);
+        curl->free(host);
     }
-    curl_url_cleanup(u);
+    curl->url_cleanup(u);
     return ok;
 }
 
@@ -363,21 +358,22 @@ HttpGetResult HttpGet(const std::string& url, const HttpGetOptions& options)
     Transfer transfer;
     transfer.body = &result.body;
     transfer.maxBytes = options.maxBytes;
-    CURL* h = NewRequest(url, transfer);
+    const CCurlLibrary* curl = CCurlLibrary::Get();
+    CURL* h = curl ? NewRequest(*curl, url, transfer) : nullptr;
     if (!h) return result;
-    curl_slist* headers = curl_slist_append(nullptr, "Pragma: no-cache");
-    headers = curl_slist_append(headers, "Cache-Control: no-cache");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(options.timeoutMs));
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(options.timeoutMs));
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxBytes));
-    curl_easy_setopt(h, CURLOPT_USERAGENT, options.userAgent.c_str());
-    if (!options.caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options.caFile.c_str());
+    curl_slist* headers = curl->slist_append(nullptr, "Pragma: no-cache");
+    headers = curl->slist_append(headers, "Cache-Control: no-cache");
+    curl->easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    curl->easy_setopt(h, CURLOPT_TIMEOUT_MS, long(options.timeoutMs));
+    curl->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(options.timeoutMs));
+    curl->easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxBytes));
+    curl->easy_setopt(h, CURLOPT_USERAGENT, options.userAgent.c_str());
+    if (!options.caFile.empty()) curl->easy_setopt(h, CURLOPT_CAINFO, options.caFile.c_str());
 
-    const CURLcode rc = curl_easy_perform(h);
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.httpCode);
-    curl_easy_cleanup(h);
-    curl_slist_free_all(headers);
+    const CURLcode rc = curl->easy_perform(h);
+    curl->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.httpCode);
+    curl->easy_cleanup(h);
+    curl->slist_free_all(headers);
 
     if (rc == CURLE_OK) {
         result.status = HttpGetStatus::Ok;
