@@ -588,11 +588,6 @@ gboolean CWebKitBrowserControl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecis
         self->DecideNavigation(decision, url, self->m_provisional);
         return TRUE;
     }
-    // Before its first document the view has no frames: nothing to wait for.
-    if (!self->m_hadDocument) {
-        self->DecideNavigation(decision, url, true);
-        return TRUE;
-    }
     self->HoldNavigation(decision, url);
     return TRUE;
 }
@@ -613,13 +608,16 @@ void CWebKitBrowserControl::HoldNavigation(WebKitPolicyDecision* decision, const
         },
         new Ticket { m_alive, held->id, {} }, [](gpointer data) { delete static_cast<Ticket*>(data); });
     m_held.push_back(held);
-    // Whatever the page's scripts post before this reply has reached us.
-    webkit_web_view_evaluate_javascript(
-        m_view, "0", -1, nullptr, nullptr, m_cancellable,
+    // Whatever the page's scripts post before this reply has reached us. The
+    // question needs no JavaScript engine on this side (a script's result
+    // would start one here: megabytes). Even a new view's first navigation,
+    // which has no frames, waits for it: decided sooner, that load stalls
+    // for about half a second in the engine.
+    webkit_web_view_can_execute_editing_command(
+        m_view, WEBKIT_EDITING_COMMAND_COPY, m_cancellable,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             auto* t = static_cast<Ticket*>(data);
-            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr))
-                g_object_unref(value);
+            webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
             if (CWebKitBrowserControl* self = *t->alive) self->ReleaseHeld(t->id);
             delete t;
         },
@@ -701,7 +699,6 @@ void CWebKitBrowserControl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent e
     case WEBKIT_LOAD_COMMITTED:
         self->m_provisional = false;
         self->m_committed = true;
-        self->m_hadDocument = true;
         self->m_location = Wide(uri);
         self->m_events.OnNavigateComplete(self->m_location);
         break;

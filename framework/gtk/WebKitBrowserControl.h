@@ -8,9 +8,7 @@
 //     are held for one round trip to the page's process; the script put into
 //     every document (kPageScript) marks frame navigations on that road, and a
 //     navigation found marked is reported as a frame's. Server redirects count
-//     as the page's own while the page itself has a load in progress. A view
-//     that has shown no document yet has no frames, so its first navigations
-//     are decided at once.
+//     as the page's own while the page itself has a load in progress.
 //   - Links with a target reach decide-policy as a new-window action and then
 //     the create signal; window.open reaches create only, and with an address
 //     that is no URL it throws, so the document script forwards that text.
@@ -100,7 +98,6 @@ private:
     bool m_silent { false };
     bool m_provisional { false };
     bool m_committed { false };
-    bool m_hadDocument { false };
     unsigned m_generation { 0 };
     unsigned m_nextHeld { 1 };
     std::vector<Held*> m_held;
