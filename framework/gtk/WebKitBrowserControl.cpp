@@ -326,6 +326,7 @@ struct CWebKitBrowserControl::Held {
     WebKitPolicyDecision* decision;
     std::string url;
     guint timeout;
+    bool preparing;  // the about:blank load of PrepareView
 };
 
 // What an engine callback carries back to the control.
@@ -456,10 +457,37 @@ void CWebKitBrowserControl::EnsureView()
     gtk_widget_show(GTK_WIDGET(m_view));
 }
 
+void CWebKitBrowserControl::PrepareView()
+{
+    if (m_view) return;
+    EnsureView();
+    m_preparing = true;
+    webkit_web_view_load_uri(m_view, "about:blank");
+}
+
+void CWebKitBrowserControl::PrepareIdleViews()
+{
+    static bool scheduled = false;
+    if (scheduled) return;
+    scheduled = true;
+    g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer) -> gboolean {
+            // A copy: a host may make or drop controls meanwhile.
+            const std::vector<CWebKitBrowserControl*> controls = g_controls;
+            for (CWebKitBrowserControl* control : controls)
+                if (std::find(g_controls.begin(), g_controls.end(), control) != g_controls.end()) control->PrepareView();
+            scheduled = false;
+            return G_SOURCE_REMOVE;
+        },
+        nullptr, nullptr);
+}
+
 // --- Commands ---
 
 void CWebKitBrowserControl::Navigate(const CString& url, bool silent)
 {
+    m_preparing = false;
     m_silent = silent;
     ++m_generation;
     if (IsAboutAddress(url) && !(m_view && LowerAscii(url) == L"about:blank")) {
@@ -503,7 +531,8 @@ void CWebKitBrowserControl::RunSyntheticLoad(const CString& url, unsigned genera
 
 void CWebKitBrowserControl::Refresh()
 {
-    if (m_view) webkit_web_view_reload(m_view);
+    // A prepared view has no page of the host's to refresh.
+    if (m_view && !m_preparing) webkit_web_view_reload(m_view);
 }
 
 CString CWebKitBrowserControl::GetLocationURL() const
@@ -594,7 +623,7 @@ gboolean CWebKitBrowserControl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecis
 
 void CWebKitBrowserControl::HoldNavigation(WebKitPolicyDecision* decision, const std::string& url)
 {
-    auto* held = new Held { m_nextHeld++, WEBKIT_POLICY_DECISION(g_object_ref(decision)), url, 0 };
+    auto* held = new Held { m_nextHeld++, WEBKIT_POLICY_DECISION(g_object_ref(decision)), url, 0, m_preparing };
     held->timeout = g_timeout_add_full(
         G_PRIORITY_DEFAULT, kHoldTimeoutMs,
         [](gpointer data) -> gboolean {
@@ -631,6 +660,14 @@ void CWebKitBrowserControl::ReleaseHeld(unsigned id)
     Held* held = *it;
     m_held.erase(it);
     if (held->timeout) g_source_remove(held->timeout);
+    if (held->preparing) {
+        // The host navigated meanwhile: its load has replaced this one.
+        if (m_preparing) webkit_policy_decision_use(held->decision);
+        else webkit_policy_decision_ignore(held->decision);
+        g_object_unref(held->decision);
+        delete held;
+        return;
+    }
     const bool frame = ConsumeMark(held->url);
     WebKitPolicyDecision* decision = held->decision;
     const std::string url = held->url;
@@ -688,6 +725,7 @@ GtkWidget* CWebKitBrowserControl::OnCreate(WebKitWebView* view, WebKitNavigation
 void CWebKitBrowserControl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
 {
     auto* self = static_cast<CWebKitBrowserControl*>(data);
+    if (self->m_preparing) return;
     const char* uri = webkit_web_view_get_uri(view);
     switch (event) {
     case WEBKIT_LOAD_STARTED:
@@ -707,6 +745,7 @@ void CWebKitBrowserControl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent e
         // A load that failed before committing finishes too; it completed no document.
         if (!self->m_committed) break;
         self->m_committed = false;
+        PrepareIdleViews();
         self->m_events.OnDocumentComplete(Wide(uri));
         break;
     }
@@ -723,6 +762,7 @@ gboolean CWebKitBrowserControl::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gc
 void CWebKitBrowserControl::OnTitle(GObject* view, GParamSpec*, gpointer data)
 {
     auto* self = static_cast<CWebKitBrowserControl*>(data);
+    if (self->m_preparing) return;
     self->m_events.OnTitleChange(Wide(webkit_web_view_get_title(WEBKIT_WEB_VIEW(view))));
 }
 
@@ -731,7 +771,7 @@ void CWebKitBrowserControl::OnUri(GObject* view, GParamSpec*, gpointer data)
     // Navigations inside the document (fragments, history state) change the
     // address without a load; a provisional load's address is not the page's yet.
     auto* self = static_cast<CWebKitBrowserControl*>(data);
-    if (!self->m_provisional) self->m_location = Wide(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view)));
+    if (!self->m_provisional && !self->m_preparing) self->m_location = Wide(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view)));
 }
 
 // --- The host's say in the engine's own user interface ---

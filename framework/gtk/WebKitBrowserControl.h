@@ -17,6 +17,11 @@
 //   - "about:blank" before any real page needs no engine: the WebKitWebView
 //     (and its web process) is made at the first other address, related to an
 //     existing view so that both share one web process.
+//   - A view's first page makes the engine build a page in the web process
+//     first (tens of milliseconds). So once some view has shown a real page,
+//     the views that have none yet get theirs at idle, under about:blank,
+//     without a word to their hosts: the game window's first page then does
+//     not pay for it while the player waits.
 #include <deque>
 #include <memory>
 #include <string>
@@ -58,6 +63,8 @@ private:
     struct Ticket;
 
     void EnsureView();
+    void PrepareView();
+    static void PrepareIdleViews();
     void ApplyHostPolicy();
     void StartSyntheticLoad(const CString& url);
     void RunSyntheticLoad(const CString& url, unsigned generation);
@@ -98,6 +105,9 @@ private:
     bool m_silent { false };
     bool m_provisional { false };
     bool m_committed { false };
+    // The engine's page is being made ahead of the host's first navigation;
+    // nothing of that load reaches the host.
+    bool m_preparing { false };
     unsigned m_generation { 0 };
     unsigned m_nextHeld { 1 };
     std::vector<Held*> m_held;

@@ -383,6 +383,41 @@ TEST_F(WebKitBrowserControlTest, LoadEventsArriveInTheEnginesOrder)
     EXPECT_EQ(control->GetLocationURL(), url);
 }
 
+TEST_F(WebKitBrowserControlTest, AViewWithoutAPageGetsItsEnginePageQuietlyOnceAnotherShowsOne)
+{
+    // A second view, as the hidden game window has beside the login window's.
+    Recorder quiet;
+    orv::BrowserOptions plain;
+    auto second = std::make_unique<CWebKitBrowserControl>(quiet, plain);
+    GtkWidget* hidden = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_container_add(GTK_CONTAINER(hidden), static_cast<GtkWidget*>(second->GetNativeWidget()));
+    second->Refresh();
+    EXPECT_EQ(second->GetWebView(), nullptr);
+
+    Load("/titled.html");
+    ASSERT_TRUE(RunUntil([&] { return second->GetWebView() && !webkit_web_view_is_loading(second->GetWebView()); }));
+    RunFor(200);
+    EXPECT_TRUE(quiet.events.empty()) << quiet.events.front().kind;
+    EXPECT_EQ(second->GetLocationURL(), L"");
+    second->Refresh();
+    RunFor(200);
+    EXPECT_TRUE(quiet.events.empty());
+
+    // Its first own page arrives as every page does, and alone.
+    const CString url = Wide(server.Url("/user/play/g.html"));
+    second->Navigate(url, true);
+    ASSERT_TRUE(RunUntil([&] { return quiet.Find("document", url) != nullptr; }));
+    ASSERT_GE(quiet.IndexOf("before", url), 0);
+    EXPECT_TRUE(quiet.Find("before", url)->mainFrame);
+    EXPECT_LT(quiet.IndexOf("before", url), quiet.IndexOf("navigated", url));
+    for (const Event& e : quiet.events) EXPECT_EQ(e.url.find(L"about:"), CString::npos) << e.kind;
+    EXPECT_EQ(second->GetLocationURL(), url);
+    EXPECT_EQ(webkit_web_view_get_context(second->GetWebView()), webkit_web_view_get_context(control->GetWebView()));
+
+    second.reset();
+    gtk_widget_destroy(hidden);
+}
+
 TEST_F(WebKitBrowserControlTest, AboutPagesNeedNoEngineAndTheSentinelLoadsUnderItsAddress)
 {
     control->Navigate(L"about:blank", true);
