@@ -15,7 +15,7 @@ import time
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 CLK_TCK = os.sysconf("SC_CLK_TCK")
-BEACON = re.compile(r"/bench/loaded \d+ \(bench page=([a-z0-9_?-]+) received=(\d+) t=\S+ o=(\d+|\?)")
+BEACON = re.compile(r"/bench/loaded \d+ \(bench page=([a-z0-9_?-]+) received=(\d+) t=(\d+|\?) o=(\d+|\?)")
 
 
 def now_ms():
@@ -106,6 +106,7 @@ class SiteLog:
         self.path = path
         self.offset = 0
         self.origin = None  # navigation start the last beacon reported, page clock
+        self.page_time = None  # the moment the last beacon reported, page clock
 
     def skip_to_end(self):
         self.offset = os.path.getsize(self.path)
@@ -123,7 +124,8 @@ class SiteLog:
                     self.offset += len(line.encode())
                     m = BEACON.search(line)
                     if m and m.group(1) == page:
-                        self.origin = float(m.group(3)) if m.group(3) != "?" else None
+                        self.page_time = float(m.group(3)) if m.group(3) != "?" else None
+                        self.origin = float(m.group(4)) if m.group(4) != "?" else None
                         return float(m.group(2))
             time.sleep(0.005)
         return None
@@ -225,16 +227,20 @@ def game_run(program, base, display, site, args, work_root):
     site.skip_to_end()
     process, start, work = spawn(program, base + "/login/?bench_autoplay=1", display, work_root)
     try:
+        # The login page goes to the game a second after its load event and
+        # says when; the times are the pages' own (the same clock as ours).
         login = site.wait_for("login", args.timeout)
-        game = site.wait_for("game", args.timeout) if login is not None else None
-        if game is None:
+        leave = site.wait_for("leave", args.timeout) if login is not None else None
+        left = site.page_time
+        game = site.wait_for("game", args.timeout) if leave is not None else None
+        if game is None or left is None or site.page_time is None:
             raise RuntimeError(f"{program.name}: the game page did not load (see {work}/output.log)")
-        result = {"switch_ms": game - login}
+        result = {"switch_ms": site.page_time - left}
         # Split at the game page's navigation start: before it, the program
         # (the client opens its game window); after it, the engine loads the page.
         if site.origin is not None:
-            result["switch_to_nav_ms"] = site.origin - login
-            result["switch_nav_to_load_ms"] = game - site.origin
+            result["switch_to_nav_ms"] = site.origin - left
+            result["switch_nav_to_load_ms"] = site.page_time - site.origin
         time.sleep(max(0.0, args.game_seconds - (now_ms() - game) / 1000.0))
         result["game_pss_mib"] = tree_pss_mib(process.pid)
         result["game_webprocs"] = web_processes(process.pid)
@@ -252,7 +258,7 @@ METRICS = [
     ("login_pss_mib", "Memory (PSS of the tree) 3 s after the login page loaded", "MiB", "login"),
     ("login_idle_cpu", "CPU while the login window is idle", "% of a core", "login"),
     ("login_webprocs", "Web processes at the login page", "", "login"),
-    ("switch_ms", "Login page to the game page's load event", "ms", "game"),
+    ("switch_ms", "Login page's navigation to the game until the game page's load event", "ms", "game"),
     ("switch_to_nav_ms", "… of which up to the game page's navigation start", "ms", "game"),
     ("switch_nav_to_load_ms", "… of which navigation start to load event", "ms", "game"),
     ("game_pss_mib", "Memory (PSS of the tree) with the game page running", "MiB", "game"),

@@ -203,7 +203,9 @@ std::string DemoSite::GameUrl(const std::string& account) const
 HttpResponse DemoSite::OnLoginPage(const std::string& account, const std::string& error, bool autoplay) const
 {
     // For the benchmarks: the page goes on to the game by itself once loaded.
-    const std::string autoplayJs = autoplay ? "\n  location.href = '/user/play/?acc=bench&server=S1';" : "";
+    const std::string autoplayJs = autoplay ? "\n  setTimeout(function () {\n    benchBeacon('leave');\n"
+                                              "    location.href = '/user/play/?acc=bench&server=S1';\n  }, 1000);"
+                                            : "";
     const std::string errorHtml = error.empty() ? std::string{} : "<p class=\"error\" role=\"alert\">" + HtmlEscape(error) + "</p>";
     return Page(RenderTemplate(SiteText("login.html"), {
         { "ACC", HtmlEscape(account) },

@@ -253,10 +253,12 @@ TEST_F(DemoSiteTest, PagesReportTheirLoadEventWithTheServersReceiveTime)
 {
     StartSite();
     const std::string login = Get(m_port, "/login/").m_body;
-    EXPECT_NE(login.find("/bench/loaded?page=login&t="), std::string::npos);
+    EXPECT_NE(login.find("'/bench/loaded?page=' + page + '&t='"), std::string::npos);
+    EXPECT_NE(login.find("benchBeacon('login')"), std::string::npos);
     EXPECT_EQ(login.find("user/play/"), std::string::npos);
-    EXPECT_NE(Get(m_port, "/login/?bench_autoplay=1").m_body.find("location.href = '/user/play/?acc=bench&server=S1'"),
-              std::string::npos);
+    const std::string autoplay = Get(m_port, "/login/?bench_autoplay=1").m_body;
+    EXPECT_LT(autoplay.find("benchBeacon('leave')"), autoplay.find("location.href = '/user/play/?acc=bench&server=S1'"));
+    EXPECT_NE(autoplay.find("location.href = '/user/play/?acc=bench&server=S1'"), std::string::npos);
     EXPECT_NE(Get(m_port, "/user/play/?acc=Minh").m_body.find("/bench/loaded?page=game&t="), std::string::npos);
 
     auto nowMs = [] {
