@@ -134,9 +134,10 @@ class SiteLog:
 # ---- the programs -----------------------------------------------------------
 
 class Program:
-    def __init__(self, name, command):
+    def __init__(self, name, command, game_command=None):
         self.name = name
         self.command = command  # (binary-copy folder, home, url) -> argv
+        self.game_command = game_command or command  # the same, for the game page
 
 
 def client_command(binary):
@@ -152,7 +153,9 @@ def programs(build_dir):
     return {
         "client": Program("client", client_command(os.path.join(build_dir, "orvessa"))),
         "client-game": Program("client", client_command(os.path.join(build_dir, "bench", "orvessa_bench_client"))),
-        "minibrowser": Program("MiniBrowser", lambda work, home, url: [MINIBROWSER, url]),
+        # The game page at the client's game window's size: the screen.
+        "minibrowser": Program("MiniBrowser", lambda work, home, url: [MINIBROWSER, url],
+                               lambda work, home, url: [MINIBROWSER, "--full-screen", url]),
         "surf": Program("surf", lambda work, home, url: ["surf", url]),
         "chromium": Program("Chromium --app", lambda work, home, url: [
             "chromium", "--app=" + url, "--no-first-run", "--disable-background-networking",
@@ -161,7 +164,7 @@ def programs(build_dir):
     }
 
 
-def spawn(program, url, display, work_root):
+def spawn(program, url, display, work_root, game=False):
     work = tempfile.mkdtemp(prefix="run-", dir=work_root)
     home = os.path.join(work, "home")
     os.makedirs(home, mode=0o700)
@@ -171,7 +174,7 @@ def spawn(program, url, display, work_root):
                XDG_CACHE_HOME=home + "/.cache", XDG_STATE_HOME=home + "/.local/state",
                XDG_RUNTIME_DIR=work)
     os.chmod(work, 0o700)
-    argv = ["dbus-run-session", "--"] + program.command(work, home, url)
+    argv = ["dbus-run-session", "--"] + (program.game_command if game else program.command)(work, home, url)
     log = open(os.path.join(work, "output.log"), "w")
     start = now_ms()
     process = subprocess.Popen(argv, env=env, cwd=work, stdout=log, stderr=subprocess.STDOUT,
@@ -225,7 +228,7 @@ def login_run(program, base, display, site, args, work_root):
 def game_run(program, base, display, site, args, work_root):
     """Login page to game page, then the game page's memory and CPU."""
     site.skip_to_end()
-    process, start, work = spawn(program, base + "/login/?bench_autoplay=1", display, work_root)
+    process, start, work = spawn(program, base + "/login/?bench_autoplay=1", display, work_root, game=True)
     try:
         # The login page goes to the game a second after its load event and
         # says when; the times are the pages' own (the same clock as ours).
@@ -295,7 +298,10 @@ def report(results, args, peers_login, peers_game, out_md, out_png, info):
              f"Medians of {args.runs} runs per program, interleaved run by run, under one Xvfb "
              f"({info['screen']}), on the demo site's login page (and the game page for the switch). "
              f"The ratio is the client's figure divided by the peer's: below 1.0 the client uses less.", "",
-             f"Game page figures after {args.game_seconds:g} s of the game; CPU over {args.idle_seconds:g} s.",
+             f"Game page figures after {args.game_seconds:g} s of the game; CPU over {args.idle_seconds:g} s. "
+             f"The switch: the login page goes to the game a second after its load event; timed from that "
+             f"navigation to the game page's load event, on the pages' own clock. MiniBrowser runs the game "
+             f"scenario full screen, the size of the client's maximised game window.",
              "", f"Machine: {info['cpu']}, {info['cores']} cores. Engine: WebKitGTK {info['webkit']}; "
              f"surf {info['surf']}; Chromium {info['chromium']}.", ""]
     header = "| Measure | client |"
