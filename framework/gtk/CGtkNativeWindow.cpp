@@ -306,32 +306,29 @@ gboolean CGtkNativeWindow::OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
     return FALSE;  // native children draw over it
 }
 
-void CGtkNativeWindow::BeginMoveLoop()
+CGtkNativeWindow::LoopStart CGtkNativeWindow::StartLoop()
 {
-    guint button = m_pressButton ? m_pressButton : 1;
-    int x = m_pressRootX, y = m_pressRootY;
-    guint32 time = m_pressTime;
+    // The press in progress, or else the pointer where it is now.
+    LoopStart start { m_pressButton ? m_pressButton : 1, m_pressRootX, m_pressRootY, m_pressTime };
     if (!m_pressButton) {
         GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(m_window));
-        gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
-        time = GDK_CURRENT_TIME;
+        gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &start.x, &start.y);
+        start.time = GDK_CURRENT_TIME;
     }
     m_delegate->OnNativeCaptureLost();
-    gtk_window_begin_move_drag(Window(), gint(button), x, y, time);
+    return start;
+}
+
+void CGtkNativeWindow::BeginMoveLoop()
+{
+    const LoopStart start = StartLoop();
+    gtk_window_begin_move_drag(Window(), gint(start.button), start.x, start.y, start.time);
 }
 
 void CGtkNativeWindow::BeginResizeLoop(int edge)
 {
-    guint button = m_pressButton ? m_pressButton : 1;
-    int x = m_pressRootX, y = m_pressRootY;
-    guint32 time = m_pressTime;
-    if (!m_pressButton) {
-        GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(m_window));
-        gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
-        time = GDK_CURRENT_TIME;
-    }
-    m_delegate->OnNativeCaptureLost();
-    gtk_window_begin_resize_drag(Window(), EdgeOf(edge), gint(button), x, y, time);
+    const LoopStart start = StartLoop();
+    gtk_window_begin_resize_drag(Window(), EdgeOf(edge), gint(start.button), start.x, start.y, start.time);
 }
 
 void CGtkNativeWindow::SetGeometryHints(const GeometryHints& hints)

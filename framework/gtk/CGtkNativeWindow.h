@@ -45,6 +45,13 @@ public:
     GtkWidget* TooltipWindow() const { return m_tip; }
 
 private:
+    // What a system move or resize loop starts from.
+    struct LoopStart {
+        guint button;
+        int x, y;
+        guint32 time;
+    };
+
     static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self);
     static gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
     static gboolean OnButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self);
@@ -65,6 +72,7 @@ private:
     void ReportGeometry(const RECT& actual);
     RECT CurrentGeometry() const;
     void ApplyVisual();
+    LoopStart StartLoop();
 
     GtkWidget* m_window { nullptr };
     GtkWidget* m_fixed { nullptr };
