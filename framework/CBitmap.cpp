@@ -9,20 +9,31 @@ CBitmap::~CBitmap()
     DeleteObject();
 }
 
+cairo_surface_t* orv::NewBlankSurface(int width, int height, bool opaque)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    // cairo zeroes every channel of a new surface; only the byte RGB24 leaves
+    // unused is undefined. Clearing an ARGB32 one again would be a second
+    // pass over a whole window's memory at every new size.
+    if (opaque) {
+        cairo_surface_flush(surface);
+        std::memset(cairo_image_surface_get_data(surface), 0,
+                    std::size_t(cairo_image_surface_get_stride(surface)) * std::size_t(height));
+        cairo_surface_mark_dirty(surface);
+    }
+    return surface;
+}
+
 BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height)
 {
     DeleteObject();
     if (width <= 0 || height <= 0) return FALSE;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return FALSE;
-    }
-    // cairo clears new image surfaces, but the zero start is part of the contract.
-    cairo_surface_flush(surface);
-    std::memset(cairo_image_surface_get_data(surface), 0,
-                std::size_t(cairo_image_surface_get_stride(surface)) * std::size_t(height));
-    cairo_surface_mark_dirty(surface);
+    cairo_surface_t* surface = orv::NewBlankSurface(width, height);
+    if (!surface) return FALSE;
     m_surface = surface;
     m_width = width;
     m_height = height;

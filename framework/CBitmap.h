@@ -11,6 +11,12 @@
 // The pixels of a bitmap, ready for CWnd::PresentPixels.
 using BitmapPixels = orv::PixelView;
 
+namespace orv {
+// A new cairo image surface with every byte zero: ARGB32, or RGB24 when
+// `opaque` (the images' 24-bit form). Null when it cannot be made.
+cairo_surface_t* NewBlankSurface(int width, int height, bool opaque = false);
+} // namespace orv
+
 class CDC;
 
 class CBitmap {

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "framework/CBitmap.h"
+
 namespace {
 
 // Larger images are refused rather than allocated: no skin needs them.
@@ -31,16 +33,8 @@ BOOL CImage::Create(int width, int height, int bpp, bool alphaChannel)
     Destroy();
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return FALSE;
     if (bpp != 32 && bpp != 24) return FALSE;
-    cairo_surface_t* surface =
-        cairo_image_surface_create(bpp == 32 ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return FALSE;
-    }
-    cairo_surface_flush(surface);
-    std::memset(cairo_image_surface_get_data(surface), 0,
-                std::size_t(cairo_image_surface_get_stride(surface)) * std::size_t(height));
-    cairo_surface_mark_dirty(surface);
+    cairo_surface_t* surface = orv::NewBlankSurface(width, height, bpp == 24);
+    if (!surface) return FALSE;
     m_surface = surface;
     m_width = width;
     m_height = height;
