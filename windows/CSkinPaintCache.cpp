@@ -35,7 +35,8 @@ void CSkinPaintCache::Release()
 
 void CSkinPaintCache::ReleaseLayer()
 {
-    if (!m_layerValid && m_layer.IsNull()) return;
+    // Asked at every paint of a window whose image is its layer: mostly nothing is kept.
+    if (m_layer.IsNull()) return;
     m_layerDC.SelectObject(nullptr);
     m_layer.DeleteObject();
     m_layerKey.clear();
