@@ -1,12 +1,12 @@
 #include "app/UpdateCheck.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <optional>
 #include <tinyxml.h>
 
+#include "framework/Files.h"
 #include "framework/Internet.h"
 #include "framework/PackageSignature.h"
 #include "framework/Spawn.h"
@@ -14,46 +14,6 @@
 #include "framework/XmlText.h"
 
 namespace orv {
-
-namespace {
-
-bool ReadFile(const std::string& path, std::string& data)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    data.clear();
-    char buffer[1 << 16];
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        data.append(buffer, std::size_t(n));
-    }
-    ::close(fd);
-    return ok;
-}
-
-// Creates (or truncates) path and writes data; false when any of it fails.
-bool WriteNewFile(const std::string& path, const std::string& data)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += std::size_t(n);
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) ::unlink(path.c_str());
-    return ok;
-}
-
-} // namespace
 
 int VersionNumber(const CString& text)
 {
@@ -104,8 +64,8 @@ void HandleDownloadedVersionFile(const CString& downloadedPath, const CString& p
 {
     if (downloadedPath.empty()) return;
     const std::string downloaded = WideToUtf8(downloadedPath);
-    std::string data;
-    if (!ReadFile(downloaded, data)) {
+    const std::optional<std::string> data = ReadWholeFile(downloaded);
+    if (!data) {
         ::unlink(downloaded.c_str());
         return;
     }
@@ -115,7 +75,7 @@ void HandleDownloadedVersionFile(const CString& downloadedPath, const CString& p
     for (const CString& folder : {programFolder, fallbackFolder}) {
         if (folder.empty()) continue;
         const std::string candidate = WideToUtf8(folder) + "/config.xml";
-        if (WriteNewFile(candidate, data)) {
+        if (ReplaceFileAtomically(candidate, *data, 0600)) {
             copy = candidate;
             break;
         }

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "framework/CCurlLibrary.h"
+#include "framework/Files.h"
 #include "framework/Text.h"
 
 namespace orv {
@@ -175,23 +176,9 @@ std::map<std::string, std::string> LoadIndex(const std::string& folder)
 
 bool SaveIndex(const std::string& folder, const std::map<std::string, std::string>& index)
 {
-    std::string temp = folder + "/.index-XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
     std::string text;
     for (const auto& [address, name] : index) text += name + '\t' + address + '\n';
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += std::size_t(n);
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(temp.c_str(), (folder + "/index").c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    return ReplaceFileAtomically(folder + "/index", text, 0600);
 }
 
 std::string RandomHex(int bytes)
