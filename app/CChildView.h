@@ -1,7 +1,7 @@
 #pragma once
 // The frame's client child. The frame is never shown, so neither is this;
 // it only takes the commands the frame offers it first.
-#include "framework/CWnd.h"
+#include "framework/window/CWnd.h"
 
 class CChildView : public CWnd {
 public:

@@ -5,9 +5,9 @@
 #include "app/CChildView.h"
 #include "app/IMainFrame.h"
 #include "browser/IEViewLinks.h"
-#include "framework/CFrameWnd.h"
-#include "framework/CMenu.h"
-#include "framework/TrayIcon.h"
+#include "framework/window/CFrameWnd.h"
+#include "framework/shell/CMenu.h"
+#include "framework/shell/TrayIcon.h"
 
 class CDownloadThread;
 class CGameWnd;

@@ -5,8 +5,8 @@
 #include "app/StartupStrings.h"
 #include "app/Strings.h"
 #include "config/ClientConfig.h"
-#include "framework/MessageBox.h"
-#include "framework/WebEngine.h"
+#include "framework/shell/MessageBox.h"
+#include "framework/web/WebEngine.h"
 
 CTorvelApp::CTorvelApp()
 {

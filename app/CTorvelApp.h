@@ -3,7 +3,7 @@
 // values from the command line, creates the configuration store and the
 // hidden main frame; at the end destroys the store, which saves the
 // per-user settings.
-#include "framework/CWinApp.h"
+#include "framework/window/CWinApp.h"
 
 class ClientConfig;
 

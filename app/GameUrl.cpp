@@ -4,8 +4,8 @@
 #include <ctime>
 
 #include "common/Md5.h"
-#include "framework/Internet.h"
-#include "framework/Text.h"
+#include "framework/system/Internet.h"
+#include "framework/core/Text.h"
 
 namespace orv {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "framework/Types.h"
+#include "framework/core/Types.h"
 
 namespace orv {
 

@@ -2,7 +2,7 @@
 // The main frame as the skinned windows reach it. The frame publishes itself
 // while it is created (SetMainFrameInstance) and withdraws when it goes;
 // tests publish their own. Null means there is no main frame.
-#include "framework/Types.h"
+#include "framework/core/Types.h"
 
 class IMainFrame {
 public:

@@ -1,6 +1,6 @@
 #include "app/StartupStrings.h"
 
-#include "framework/Text.h"
+#include "framework/core/Text.h"
 
 CString UserNameFromProgramPath(const CString& path)
 {

@@ -3,7 +3,7 @@
 // vector and hands to the main frame.
 #include <vector>
 
-#include "framework/Types.h"
+#include "framework/core/Types.h"
 
 struct StartupStrings {
     CString strUserName;   // account name carried in the program's file name; may be empty

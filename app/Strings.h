@@ -1,6 +1,6 @@
 #pragma once
 // The client's own texts: the string table, the About box and the tray menu.
-#include "framework/Types.h"
+#include "framework/core/Types.h"
 
 // Resource ids.
 constexpr UINT IDP_OLE_INIT_FAILED = 100; // string: the start-up failure message

@@ -6,12 +6,12 @@
 #include <optional>
 #include <tinyxml.h>
 
-#include "framework/Files.h"
-#include "framework/Internet.h"
-#include "framework/PackageSignature.h"
-#include "framework/Spawn.h"
-#include "framework/Text.h"
-#include "framework/XmlText.h"
+#include "framework/system/Files.h"
+#include "framework/system/Internet.h"
+#include "framework/system/PackageSignature.h"
+#include "framework/shell/Spawn.h"
+#include "framework/core/Text.h"
+#include "framework/system/XmlText.h"
 
 namespace orv {
 

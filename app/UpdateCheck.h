@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "framework/Types.h"
+#include "framework/core/Types.h"
 
 #ifndef ORVESSA_UPDATE_PUBKEY
 #define ORVESSA_UPDATE_PUBKEY ""

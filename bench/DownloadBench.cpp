@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "download/CDownloadThread.h"
-#include "framework/Text.h"
+#include "framework/core/Text.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/PostedMessages.h"
 #include "tests/support/TempHome.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "config/ClientConfig.h"
-#include "framework/Text.h"
+#include "framework/core/Text.h"
 #include "framework/sim/Sim.h"
 #include "tests/support/TempHome.h"
 #include "windows/CSkinWnd.h"

@@ -5,8 +5,8 @@
 // The view creates it for its browser control and the control asks it. Its
 // five interfaces are nested objects that live exactly as long as the site
 // and answer QueryInterface through it, so any of them reaches the others.
-#include "framework/DocHost.h"
-#include "framework/HtmlViewUI.h"
+#include "framework/web/DocHost.h"
+#include "framework/web/HtmlViewUI.h"
 
 class CDocHostSite : public IUnknown {
 public:

@@ -1,6 +1,6 @@
 #include "browser/CIEView.h"
 
-#include "framework/Text.h"
+#include "framework/core/Text.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "browser/CDocHostSite.h"
 #include "browser/IEViewLinks.h"
-#include "framework/BrowserControl.h"
-#include "framework/CWnd.h"
-#include "framework/HtmlViewUI.h"
+#include "framework/web/BrowserControl.h"
+#include "framework/window/CWnd.h"
+#include "framework/web/HtmlViewUI.h"
 
 class CIEView : public CWnd, public CHtmlViewUI, public IDispatch {
 public:

@@ -1,7 +1,7 @@
 #include "browser/CIEWnd.h"
 
-#include "framework/Cursor.h"
-#include "framework/WindowClass.h"
+#include "framework/window/Cursor.h"
+#include "framework/window/WindowClass.h"
 
 CIEWnd::CIEWnd() = default;
 

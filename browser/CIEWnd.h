@@ -2,7 +2,7 @@
 // The plain pop-up window that carries the login window's web view; the
 // login window places it over its browser area and shows it with itself.
 #include "browser/CIEView.h"
-#include "framework/CWnd.h"
+#include "framework/window/CWnd.h"
 
 class CIEWnd : public CWnd {
 public:

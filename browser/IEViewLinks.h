@@ -3,7 +3,7 @@
 // window and the two page-address fragments of the configuration. The
 // program publishes the single instances once (SetIEViewLinks); every view
 // finds them there. Any of them may be absent.
-#include "framework/Types.h"
+#include "framework/core/Types.h"
 
 // The login window, as a page may drive it.
 class ILoginWindowLink {

@@ -1,5 +1,5 @@
 # Turns a build's documents and images into a table linked into a program:
-# type + id -> bytes, looked up with FindResource (framework/Resources.h).
+# type + id -> bytes, looked up with FindResource (framework/system/Resources.h).
 # Each program links exactly one such table.
 add_executable(orvessa_embed tools/embed_resources.cpp)
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "framework/Spawn.h"
-#include "framework/Text.h"
+#include "framework/shell/Spawn.h"
+#include "framework/core/Text.h"
 
 std::vector<CString> SplitCommandLine(const CString& commandLine)
 {

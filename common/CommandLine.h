@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "framework/Types.h"
+#include "framework/core/Types.h"
 
 // Splits a command line into arguments, the way the client's command lines
 // are written (no shell is involved, nothing is expanded or interpreted):

@@ -3,7 +3,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "framework/Text.h"
+#include "framework/core/Text.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/Types.h"
+#include "framework/core/Types.h"
 
 // The running program's path (withFileName TRUE), or its folder without a
 // trailing "/" (FALSE). It is read once, at the first call, and kept: the

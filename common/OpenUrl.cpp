@@ -1,6 +1,6 @@
 #include "common/OpenUrl.h"
 
-#include "framework/Shell.h"
+#include "framework/shell/Shell.h"
 
 void OpenUrl(const CString& address)
 {

@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/Types.h"
+#include "framework/core/Types.h"
 
 // Opens the address with the desktop's default handler (a web address in
 // the user's browser). Best effort: the result is not reported.

@@ -7,11 +7,11 @@
 
 #include "common/ModulePath.h"
 #include "config/Environment.h"
-#include "framework/Files.h"
-#include "framework/Registry.h"
-#include "framework/Resources.h"
-#include "framework/Text.h"
-#include "framework/XmlText.h"
+#include "framework/system/Files.h"
+#include "framework/system/Registry.h"
+#include "framework/system/Resources.h"
+#include "framework/core/Text.h"
+#include "framework/system/XmlText.h"
 
 namespace {
 

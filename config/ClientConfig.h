@@ -5,7 +5,7 @@
 #include <functional>
 #include <tinyxml.h>
 
-#include "framework/Types.h"
+#include "framework/core/Types.h"
 
 inline constexpr wchar_t CLIENT_VERSION[] = L"1.0.0.1";
 

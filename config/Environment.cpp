@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "framework/Files.h"
-#include "framework/Resources.h"
-#include "framework/Text.h"
-#include "framework/XdgDirs.h"
+#include "framework/system/Files.h"
+#include "framework/system/Resources.h"
+#include "framework/core/Text.h"
+#include "framework/system/XdgDirs.h"
 
 namespace {
 

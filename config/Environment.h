@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/Types.h"
+#include "framework/core/Types.h"
 
 // A name from the configuration as one file name: "/" becomes "_", so it
 // cannot reach into another folder. nullopt for "", "." and "..", which

@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
-#include "framework/ExpandEnvironment.h"
-#include "framework/Internet.h"
-#include "framework/MessageQueue.h"
-#include "framework/Text.h"
+#include "framework/system/ExpandEnvironment.h"
+#include "framework/system/Internet.h"
+#include "framework/core/MessageQueue.h"
+#include "framework/core/Text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // from the owning thread through three manual-reset events and a state.
 #include <atomic>
 
-#include "framework/CWinThread.h"
+#include "framework/core/CWinThread.h"
 
 class CThreadBase {
 public:

@@ -1,6 +1,6 @@
 #pragma once
 // One download task and, once it has finished, its result.
-#include "framework/Types.h"
+#include "framework/core/Types.h"
 
 struct THREAD_PARAM_DOWN {
     CString strName;       // carried along; the main frame keeps the address here too

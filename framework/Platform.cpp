@@ -3,8 +3,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "framework/CUiThread.h"
-#include "framework/MessageQueue.h"
+#include "framework/window/CUiThread.h"
+#include "framework/core/MessageQueue.h"
 
 namespace orv {
 

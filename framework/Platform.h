@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/CairoFwd.h"
-#include "framework/Types.h"
+#include "framework/draw/CairoFwd.h"
+#include "framework/core/Types.h"
 
 namespace orv {
 
@@ -176,7 +176,7 @@ public:
     // runs on the UI thread.
     virtual bool RegisterHotKey(int id, UINT modifiers, UINT vk, std::function<void()> pressed) = 0;
     virtual void UnregisterHotKey(int id) = 0;
-    // A web view (framework/BrowserControl.h); its widget goes into a window
+    // A web view (framework/web/BrowserControl.h); its widget goes into a window
     // through CBrowserControl::CreateNativeChild.
     virtual std::unique_ptr<CBrowserControl> CreateBrowserControl(IBrowserEvents& events,
                                                                   const BrowserOptions& options) = 0;

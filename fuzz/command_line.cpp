@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/CommandLine.h"
-#include "framework/Text.h"
+#include "framework/core/Text.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

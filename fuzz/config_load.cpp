@@ -15,13 +15,13 @@
 
 #include "config/ClientConfig.h"
 #include "config/Environment.h"
-#include "framework/Files.h"
-#include "framework/MessageBox.h"
-#include "framework/Registry.h"
-#include "framework/Resources.h"
-#include "framework/SettingsTree.h"
-#include "framework/Text.h"
-#include "framework/XdgDirs.h"
+#include "framework/system/Files.h"
+#include "framework/shell/MessageBox.h"
+#include "framework/system/Registry.h"
+#include "framework/system/Resources.h"
+#include "framework/system/SettingsTree.h"
+#include "framework/core/Text.h"
+#include "framework/system/XdgDirs.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace fs = std::filesystem;

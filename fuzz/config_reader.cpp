@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "config/ClientConfig.h"
-#include "framework/Resources.h"
-#include "framework/Text.h"
+#include "framework/system/Resources.h"
+#include "framework/core/Text.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

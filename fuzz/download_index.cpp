@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "framework/Files.h"
-#include "framework/Internet.h"
-#include "framework/Text.h"
+#include "framework/system/Files.h"
+#include "framework/system/Internet.h"
+#include "framework/core/Text.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

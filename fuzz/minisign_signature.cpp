@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/PackageSignature.h"
-#include "framework/Text.h"
+#include "framework/system/PackageSignature.h"
+#include "framework/core/Text.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

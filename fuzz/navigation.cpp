@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "browser/CIEView.h"
-#include "framework/Text.h"
+#include "framework/core/Text.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "framework/CBitmap.h"
-#include "framework/CDC.h"
+#include "framework/draw/CBitmap.h"
+#include "framework/draw/CDC.h"
 #include "fuzz/FuzzSupport.h"
 #include "skin/CImageEx.h"
 

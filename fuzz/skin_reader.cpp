@@ -9,12 +9,12 @@
 #include <set>
 #include <vector>
 
-#include "framework/CBitmap.h"
-#include "framework/CDC.h"
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "framework/Text.h"
-#include "framework/XmlText.h"
+#include "framework/draw/CBitmap.h"
+#include "framework/draw/CDC.h"
+#include "framework/shell/MessageBox.h"
+#include "framework/system/Resources.h"
+#include "framework/core/Text.h"
+#include "framework/system/XmlText.h"
 #include "fuzz/FuzzSupport.h"
 #include "skin/CImageEx.h"
 #include "skin/SkinAlignPoint.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/Text.h"
+#include "framework/core/Text.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

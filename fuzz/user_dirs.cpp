@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "framework/Files.h"
-#include "framework/XdgDirs.h"
+#include "framework/system/Files.h"
+#include "framework/system/XdgDirs.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "app/GameUrl.h"
-#include "framework/Text.h"
+#include "framework/core/Text.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

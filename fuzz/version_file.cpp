@@ -11,8 +11,8 @@
 
 #include "app/UpdateCheck.h"
 #include "config/ClientConfig.h"
-#include "framework/Files.h"
-#include "framework/Text.h"
+#include "framework/system/Files.h"
+#include "framework/core/Text.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

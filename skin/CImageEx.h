@@ -4,9 +4,9 @@
 // stretched along one axis and the centre stretched in both.
 #include <span>
 
-#include "framework/CImage.h"
-#include "framework/Resources.h"
-#include "framework/Types.h"
+#include "framework/draw/CImage.h"
+#include "framework/system/Resources.h"
+#include "framework/core/Types.h"
 
 class CImageEx : public CImage {
 public:

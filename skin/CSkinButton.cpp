@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "framework/Cursor.h"
-#include "framework/Graphics.h"
-#include "framework/Resources.h"
-#include "framework/TextFont.h"
+#include "framework/window/Cursor.h"
+#include "framework/draw/Graphics.h"
+#include "framework/system/Resources.h"
+#include "framework/draw/TextFont.h"
 #include "skin/SkinAlignPoint.h"
 #include "skin/SkinManager.h"
 

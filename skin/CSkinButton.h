@@ -8,11 +8,11 @@
 #include <array>
 #include <memory>
 
-#include "framework/CDC.h"
-#include "framework/CToolTipCtrl.h"
-#include "framework/CWnd.h"
-#include "framework/StringFormat.h"
-#include "framework/Types.h"
+#include "framework/draw/CDC.h"
+#include "framework/window/CToolTipCtrl.h"
+#include "framework/window/CWnd.h"
+#include "framework/draw/StringFormat.h"
+#include "framework/core/Types.h"
 #include "skin/CImageEx.h"
 #include "skin/SkinRecords.h"
 

@@ -4,6 +4,6 @@
 // words place it as "TopLeft"). On entry pos holds the element's left and top
 // offsets from that corner, on return its top-left corner in the container's
 // coordinates. Only the element's width and height are used.
-#include "framework/Types.h"
+#include "framework/core/Types.h"
 
 void SkinAlignPoint(POINT& pos, const CString& align, const RECT& container, const RECT& element);

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "framework/Text.h"
-#include "framework/XmlText.h"
+#include "framework/shell/MessageBox.h"
+#include "framework/system/Resources.h"
+#include "framework/core/Text.h"
+#include "framework/system/XmlText.h"
 #include "skin/CImageEx.h"
 
 namespace {

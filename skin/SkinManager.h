@@ -6,7 +6,7 @@
 
 #include <tinyxml.h>
 
-#include "framework/Types.h"
+#include "framework/core/Types.h"
 #include "skin/SkinRecords.h"
 
 class SkinManager {

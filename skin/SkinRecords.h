@@ -3,7 +3,7 @@
 // per element kind, their fields named after the XML attributes.
 #include <memory>
 
-#include "framework/Types.h"
+#include "framework/core/Types.h"
 
 class CImageEx;
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/CMemDC.h"
-#include "framework/CWnd.h"
-#include "framework/Graphics.h"
-#include "framework/Resources.h"
+#include "framework/draw/CMemDC.h"
+#include "framework/window/CWnd.h"
+#include "framework/draw/Graphics.h"
+#include "framework/system/Resources.h"
 #include "framework/sim/Sim.h"
 #include "skin/CImageEx.h"
 #include "skin/CSkinButton.h"

@@ -3,8 +3,8 @@
 #include "app/IMainFrame.h"
 #include "common/OpenUrl.h"
 #include "config/ClientConfig.h"
-#include "framework/Cursor.h"
-#include "framework/Text.h"
+#include "framework/window/Cursor.h"
+#include "framework/core/Text.h"
 #include "skin/CSkinButton.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include "common/OpenUrl.h"
 #include "config/ClientConfig.h"
-#include "framework/CWinApp.h"
-#include "framework/MessageBox.h"
-#include "framework/Text.h"
+#include "framework/window/CWinApp.h"
+#include "framework/shell/MessageBox.h"
+#include "framework/core/Text.h"
 #include "skin/CSkinButton.h"
 
 CHtmlWnd::CHtmlWnd(const char* skinName) : CSkinWnd(skinName) {}

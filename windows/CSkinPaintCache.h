@@ -10,8 +10,8 @@
 #include <functional>
 #include <vector>
 
-#include "framework/CBitmap.h"
-#include "framework/CDC.h"
+#include "framework/draw/CBitmap.h"
+#include "framework/draw/CDC.h"
 
 class CSkinPaintCache {
 public:

@@ -10,9 +10,9 @@
 // title; a close request goes through OnCloseRequest.
 #include <vector>
 
-#include "framework/CToolTipCtrl.h"
-#include "framework/CWnd.h"
-#include "framework/Graphics.h"
+#include "framework/window/CToolTipCtrl.h"
+#include "framework/window/CWnd.h"
+#include "framework/draw/Graphics.h"
 #include "skin/SkinRecords.h"
 #include "windows/CSkinPaintCache.h"
 #include "windows/SkinWndShared.h"

@@ -1,9 +1,9 @@
 #include "windows/SkinWndShared.h"
 
-#include "framework/CWnd.h"
-#include "framework/StringFormat.h"
-#include "framework/Text.h"
-#include "framework/TextFont.h"
+#include "framework/window/CWnd.h"
+#include "framework/draw/StringFormat.h"
+#include "framework/core/Text.h"
+#include "framework/draw/TextFont.h"
 #include "skin/CImageEx.h"
 #include "skin/CSkinButton.h"
 #include "skin/SkinAlignPoint.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "framework/Graphics.h"
-#include "framework/Types.h"
+#include "framework/draw/Graphics.h"
+#include "framework/core/Types.h"
 #include "skin/SkinRecords.h"
 
 class CSkinButton;

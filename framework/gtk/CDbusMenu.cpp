@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "framework/Text.h"
+#include "framework/core/Text.h"
 
 namespace orv {
 

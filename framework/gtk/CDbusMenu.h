@@ -8,7 +8,7 @@
 
 #include <gio/gio.h>
 
-#include "framework/CMenu.h"
+#include "framework/shell/CMenu.h"
 #include "framework/gtk/CLifeGuard.h"
 
 namespace orv {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/CWnd.h"
+#include "framework/window/CWnd.h"
 #include "framework/gtk/CGtkNativeWindow.h"
 
 namespace orv::gtk {

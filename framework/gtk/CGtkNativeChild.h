@@ -6,7 +6,7 @@
 #include <gtk/gtk.h>
 
 #include "framework/Platform.h"
-#include "framework/Types.h"
+#include "framework/core/Types.h"
 
 namespace orv::gtk {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "framework/Text.h"
+#include "framework/core/Text.h"
 
 // A GtkFixed that asks for no size of its own: the window's size is the
 // framework's, whatever native children it holds.

@@ -2,10 +2,10 @@
 
 #include <gtk/gtk.h>
 
-#include "framework/CWnd.h"
-#include "framework/Icon.h"
-#include "framework/MessageBox.h"
-#include "framework/Text.h"
+#include "framework/window/CWnd.h"
+#include "framework/draw/Icon.h"
+#include "framework/shell/MessageBox.h"
+#include "framework/core/Text.h"
 #include "framework/gtk/CGtkNativeWindow.h"
 #include "framework/gtk/CGtkTray.h"
 #include "framework/gtk/GtkShell.h"

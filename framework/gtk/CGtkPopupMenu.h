@@ -5,7 +5,7 @@
 
 #include <gtk/gtk.h>
 
-#include "framework/CMenu.h"
+#include "framework/shell/CMenu.h"
 
 namespace orv {
 

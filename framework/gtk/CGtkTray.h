@@ -11,7 +11,7 @@
 
 #include <gio/gio.h>
 
-#include "framework/TrayIcon.h"
+#include "framework/shell/TrayIcon.h"
 #include "framework/gtk/CStatusNotifierItem.h"
 #include "framework/gtk/CXEmbedTrayIcon.h"
 

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "framework/Text.h"
+#include "framework/core/Text.h"
 
 namespace orv {
 

@@ -10,8 +10,8 @@
 
 #include <gio/gio.h>
 
-#include "framework/CIcon.h"
-#include "framework/CMenu.h"
+#include "framework/draw/CIcon.h"
+#include "framework/shell/CMenu.h"
 #include "framework/gtk/CDbusMenu.h"
 #include "framework/gtk/CLifeGuard.h"
 

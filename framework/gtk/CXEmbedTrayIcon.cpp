@@ -2,7 +2,7 @@
 
 #include <gdk/gdkx.h>
 
-#include "framework/Text.h"
+#include "framework/core/Text.h"
 
 namespace orv {
 

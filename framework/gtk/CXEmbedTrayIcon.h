@@ -8,7 +8,7 @@
 
 #include <gtk/gtk.h>
 
-#include "framework/CIcon.h"
+#include "framework/draw/CIcon.h"
 
 namespace orv {
 

@@ -2,7 +2,7 @@
 
 #include <gio/gio.h>
 
-#include "framework/Shell.h"
+#include "framework/shell/Shell.h"
 
 namespace orv::gtk {
 

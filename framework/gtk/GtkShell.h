@@ -3,7 +3,7 @@
 
 namespace orv::gtk {
 
-// Installs g_app_info_launch_default_for_uri as the URL opener (framework/Shell.h).
+// Installs g_app_info_launch_default_for_uri as the URL opener (framework/shell/Shell.h).
 void InstallUrlOpener();
 
 } // namespace orv::gtk

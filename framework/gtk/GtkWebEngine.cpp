@@ -1,6 +1,6 @@
 #include <webkit2/webkit2.h>
 
-#include "framework/WebEngine.h"
+#include "framework/web/WebEngine.h"
 
 namespace orv {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framework/Text.h"
+#include "framework/core/Text.h"
 #include "framework/gtk/CGtkNativeChild.h"
 
 namespace orv {

@@ -1,6 +1,6 @@
 #pragma once
 // The web view of the GTK back end: a WebKitWebView (WebKitGTK 4.1) inside a
-// widget of its own that the host window places. See framework/BrowserControl.h
+// widget of its own that the host window places. See framework/web/BrowserControl.h
 // for what pages can make reach the client.
 //
 // Engine facts the adapter is built around:
@@ -29,7 +29,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "framework/BrowserControl.h"
+#include "framework/web/BrowserControl.h"
 
 namespace orv {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <chrono>
 
-#include "framework/CInputRouter.h"
-#include "framework/CUiThread.h"
-#include "framework/CWnd.h"
-#include "framework/MessageBox.h"
-#include "framework/MessageQueue.h"
+#include "framework/window/CInputRouter.h"
+#include "framework/window/CUiThread.h"
+#include "framework/window/CWnd.h"
+#include "framework/shell/MessageBox.h"
+#include "framework/core/MessageQueue.h"
 #include "framework/sim/CSimNativeWindow.h"
 #include "framework/sim/SimBrowserControl.h"
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/TrayIcon.h"
+#include "framework/shell/TrayIcon.h"
 
 namespace orv {
 

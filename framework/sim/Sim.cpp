@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "framework/CInputRouter.h"
-#include "framework/CUiThread.h"
-#include "framework/MessageQueue.h"
+#include "framework/window/CInputRouter.h"
+#include "framework/window/CUiThread.h"
+#include "framework/core/MessageQueue.h"
 #include "framework/sim/CSimNativeWindow.h"
 #include "framework/sim/CSimPlatform.h"
 

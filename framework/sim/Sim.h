@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/CWnd.h"
+#include "framework/window/CWnd.h"
 #include "framework/Platform.h"
-#include "framework/Types.h"
+#include "framework/core/Types.h"
 
 namespace orv::sim {
 

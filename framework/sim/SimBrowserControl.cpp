@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/Text.h"
+#include "framework/core/Text.h"
 
 namespace orv {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/BrowserControl.h"
+#include "framework/web/BrowserControl.h"
 
 namespace orv {
 

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "framework/Shell.h"
+#include "framework/shell/Shell.h"
 
 namespace orv::sim {
 

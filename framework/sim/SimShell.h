@@ -5,7 +5,7 @@
 
 namespace orv::sim {
 
-// Installs the recorder as the URL opener (framework/Shell.h) and clears it.
+// Installs the recorder as the URL opener (framework/shell/Shell.h) and clears it.
 void InstallUrlRecorder();
 // The addresses opened since the recorder was installed or cleared, in order.
 std::vector<std::string> OpenedUrls();

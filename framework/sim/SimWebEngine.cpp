@@ -1,4 +1,4 @@
-#include "framework/WebEngine.h"
+#include "framework/web/WebEngine.h"
 
 namespace orv {
 

@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "app/GameUrl.h"
-#include "framework/Text.h"
+#include "framework/core/Text.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TlsTestServer.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/StartupStrings.h"
-#include "framework/Text.h"
+#include "framework/core/Text.h"
 
 TEST(StartupStrings, AccountNameComesFromTheProgramFileName)
 {

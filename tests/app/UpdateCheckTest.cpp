@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "app/UpdateCheck.h"
-#include "framework/Text.h"
+#include "framework/core/Text.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/MinisignSigner.h"
 #include "tests/support/TempHome.h"

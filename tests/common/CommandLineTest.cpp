@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "common/CommandLine.h"
-#include "framework/Files.h"
-#include "framework/Text.h"
+#include "framework/system/Files.h"
+#include "framework/core/Text.h"
 #include "tests/support/TestHome.h"
 
 using namespace orv::test;

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "common/ModulePath.h"
-#include "framework/Files.h"
-#include "framework/Text.h"
+#include "framework/system/Files.h"
+#include "framework/core/Text.h"
 #include "tests/support/TestHome.h"
 
 using namespace orv::test;

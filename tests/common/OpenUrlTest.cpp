@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/OpenUrl.h"
-#include "framework/Shell.h"
+#include "framework/shell/Shell.h"
 #include "framework/sim/SimShell.h"
 
 TEST(OpenUrl, HandsTheAddressToTheDesktopUnchanged)

@@ -3,8 +3,8 @@
 #include <cwctype>
 
 #include "config/ClientConfig.h"
-#include "framework/Resources.h"
-#include "framework/Text.h"
+#include "framework/system/Resources.h"
+#include "framework/core/Text.h"
 #include "tests/support/TestHome.h"
 
 using namespace orv::test;

@@ -4,10 +4,10 @@
 #include <dirent.h>
 
 #include "config/ClientConfig.h"
-#include "framework/Files.h"
-#include "framework/Registry.h"
-#include "framework/Resources.h"
-#include "framework/Text.h"
+#include "framework/system/Files.h"
+#include "framework/system/Registry.h"
+#include "framework/system/Resources.h"
+#include "framework/core/Text.h"
 #include "tests/support/TestHome.h"
 
 using namespace orv;

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "download/CDownloadThread.h"
-#include "framework/Internet.h"
-#include "framework/Text.h"
+#include "framework/system/Internet.h"
+#include "framework/core/Text.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/PostedMessages.h"
 #include "tests/support/TempHome.h"

@@ -2,8 +2,8 @@
 // these without setting them up itself.
 #include <gtest/gtest.h>
 
-#include "framework/Shell.h"
-#include "framework/TrayIcon.h"
+#include "framework/shell/Shell.h"
+#include "framework/shell/TrayIcon.h"
 #include "framework/gtk/CGtkTray.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
-#include "framework/MessageQueue.h"
-#include "framework/Resources.h"
-#include "framework/Text.h"
-#include "framework/TrayIcon.h"
+#include "framework/core/MessageQueue.h"
+#include "framework/system/Resources.h"
+#include "framework/core/Text.h"
+#include "framework/shell/TrayIcon.h"
 #include "framework/gtk/CGtkPopupMenu.h"
 #include "framework/gtk/CGtkTray.h"
 #include "tests/gtk/TrayTestSupport.h"

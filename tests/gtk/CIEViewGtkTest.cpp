@@ -5,7 +5,7 @@
 
 #include "browser/CIEView.h"
 #include "browser/CIEWnd.h"
-#include "framework/Text.h"
+#include "framework/core/Text.h"
 #include "framework/gtk/WebKitBrowserControl.h"
 #include "tests/gtk/GtkTestSupport.h"
 #include "tests/gtk/support/TestHttpServer.h"

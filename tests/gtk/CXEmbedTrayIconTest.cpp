@@ -9,8 +9,8 @@
 #include <gtk/gtkx.h>
 #include <X11/Xlib.h>
 
-#include "framework/MessageQueue.h"
-#include "framework/TrayIcon.h"
+#include "framework/core/MessageQueue.h"
+#include "framework/shell/TrayIcon.h"
 #include "framework/gtk/CGtkTray.h"
 #include "tests/gtk/TrayTestSupport.h"
 

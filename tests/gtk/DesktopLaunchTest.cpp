@@ -11,9 +11,9 @@
 
 #include "common/OpenUrl.h"
 #include "config/Environment.h"
-#include "framework/Files.h"
-#include "framework/Shell.h"
-#include "framework/Text.h"
+#include "framework/system/Files.h"
+#include "framework/shell/Shell.h"
+#include "framework/core/Text.h"
 #include "framework/gtk/GtkShell.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <thread>
 
-#include "framework/CBitmap.h"
-#include "framework/CDC.h"
-#include "framework/CDialogEx.h"
-#include "framework/CToolTipCtrl.h"
-#include "framework/CWinApp.h"
-#include "framework/CWnd.h"
-#include "framework/MessageBox.h"
+#include "framework/draw/CBitmap.h"
+#include "framework/draw/CDC.h"
+#include "framework/shell/CDialogEx.h"
+#include "framework/window/CToolTipCtrl.h"
+#include "framework/window/CWinApp.h"
+#include "framework/window/CWnd.h"
+#include "framework/shell/MessageBox.h"
 #include "framework/gtk/CGtkNativeChild.h"
 #include "framework/gtk/CGtkNativeWindow.h"
 #include "tests/gtk/GtkTestSupport.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "config/ClientConfig.h"
-#include "framework/Resources.h"
-#include "framework/Text.h"
+#include "framework/system/Resources.h"
+#include "framework/core/Text.h"
 #include "framework/gtk/CGtkNativeChild.h"
 #include "framework/gtk/WebKitBrowserControl.h"
 #include "skin/CImageEx.h"

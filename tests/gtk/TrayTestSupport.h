@@ -11,7 +11,7 @@
 
 #include <gio/gio.h>
 
-#include "framework/MessageQueue.h"
+#include "framework/core/MessageQueue.h"
 
 namespace orv::test {
 

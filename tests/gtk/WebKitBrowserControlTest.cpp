@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "browser/CDocHostSite.h"
-#include "framework/Text.h"
+#include "framework/core/Text.h"
 #include "framework/gtk/WebKitBrowserControl.h"
 #include "tests/gtk/GtkTestSupport.h"
 #include "tests/gtk/support/TestHttpServer.h"

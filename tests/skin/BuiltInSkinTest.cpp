@@ -3,8 +3,8 @@
 #include <map>
 #include <vector>
 
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
+#include "framework/shell/MessageBox.h"
+#include "framework/system/Resources.h"
 #include "skin/CImageEx.h"
 #include "skin/SkinManager.h"
 

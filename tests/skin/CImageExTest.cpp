@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "framework/CMemDC.h"
-#include "framework/Resources.h"
+#include "framework/draw/CMemDC.h"
+#include "framework/system/Resources.h"
 #include "skin/CImageEx.h"
 #include "skin/SkinAlignPoint.h"
-#include "tests/framework/PngFixture.h"
+#include "tests/framework/draw/PngFixture.h"
 
 using testpng::Argb;
 using testpng::Bgra;

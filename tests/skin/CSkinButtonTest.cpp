@@ -4,14 +4,14 @@
 #include <memory>
 #include <vector>
 
-#include "framework/CMemDC.h"
-#include "framework/CToolTipCtrl.h"
-#include "framework/CWnd.h"
-#include "framework/Resources.h"
+#include "framework/draw/CMemDC.h"
+#include "framework/window/CToolTipCtrl.h"
+#include "framework/window/CWnd.h"
+#include "framework/system/Resources.h"
 #include "framework/sim/Sim.h"
 #include "skin/CSkinButton.h"
 #include "skin/SkinManager.h"
-#include "tests/framework/PngFixture.h"
+#include "tests/framework/draw/PngFixture.h"
 
 using testpng::Argb;
 using testpng::Bgra;

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "framework/MessageBox.h"
-#include "framework/Resources.h"
-#include "framework/Text.h"
+#include "framework/shell/MessageBox.h"
+#include "framework/system/Resources.h"
+#include "framework/core/Text.h"
 #include "skin/CImageEx.h"
 #include "skin/SkinManager.h"
-#include "tests/framework/PngFixture.h"
+#include "tests/framework/draw/PngFixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <optional>
 
-#include "framework/MessageQueue.h"
+#include "framework/core/MessageQueue.h"
 
 namespace orv::test {
 

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 #include "config/ClientConfig.h"
-#include "framework/Files.h"
-#include "framework/Text.h"
+#include "framework/system/Files.h"
+#include "framework/core/Text.h"
 
 namespace orv::test {
 

@@ -5,8 +5,8 @@
 
 #include "app/IMainFrame.h"
 #include "config/ClientConfig.h"
-#include "framework/Cursor.h"
-#include "framework/Text.h"
+#include "framework/window/Cursor.h"
+#include "framework/core/Text.h"
 #include "framework/sim/SimBrowserControl.h"
 #include "skin/CSkinButton.h"
 #include "tests/windows/SkinWindowFixture.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "config/ClientConfig.h"
-#include "framework/CWinApp.h"
-#include "framework/Text.h"
+#include "framework/window/CWinApp.h"
+#include "framework/core/Text.h"
 #include "framework/sim/SimBrowserControl.h"
 #include "skin/CSkinButton.h"
 #include "tests/windows/SkinWindowFixture.h"

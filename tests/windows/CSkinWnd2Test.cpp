@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "config/ClientConfig.h"
-#include "framework/Text.h"
+#include "framework/core/Text.h"
 #include "skin/CImageEx.h"
 #include "skin/CSkinButton.h"
 #include "tests/support/TestHome.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/Cursor.h"
+#include "framework/window/Cursor.h"
 #include "skin/CSkinButton.h"
 #include "tests/windows/SkinWindowFixture.h"
 #include "windows/CSkinWnd.h"

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/Resources.h"
+#include "framework/system/Resources.h"
 #include "framework/sim/Sim.h"
 #include "framework/sim/SimShell.h"
 #include "skin/SkinManager.h"
-#include "tests/framework/PngFixture.h"
+#include "tests/framework/draw/PngFixture.h"
 
 namespace skintest {
 

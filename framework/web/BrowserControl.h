@@ -1,0 +1,111 @@
+#pragma once
+// The embedded web view: commands go down (Navigate, Refresh, the current
+// address), events come up to one sink on the user-interface thread.
+//
+// Events, in the order the engine raises them for one navigation of the page:
+//   OnBeforeNavigate   (may cancel; raised for the page and for its frames)
+//   OnNavigateComplete (the page's new address is committed)
+//   OnTitleChange      (when the new document's title differs)
+//   OnDocumentComplete (the page and everything it loads have finished)
+// They arrive from the event loop after Navigate has returned, never during it.
+// New windows (links with a target, form targets, window.open) are offered to
+// OnNewWindow first; when the sink does not cancel, the view opens a plain
+// pop-up browser window of its own (at most kMaxBrowserPopups at a time).
+//
+// What a page can make reach the client. The engine parses addresses with
+// the WHATWG URL rules, under which a client command such as
+// "app://minimize|" is no valid URL. Pages must use:
+//   - a link:            <a href="app://minimize|">, also with target="_blank"
+//   - a form:            <form action="app://exitgame|"> (submit or form.submit())
+//   - window.open(...):  forwarded to OnNewWindow with the raw text
+// Script assignments (location.href = "app://...", location.assign/replace)
+// throw "SyntaxError: Invalid URL" in the page and never leave it. Game
+// addresses (http/https) reach the client in every form, scripted ones included.
+//
+// Frames. OnBeforeNavigate says whether a navigation is the page's own
+// (mainFrame) or one of its frames'. The engine does not tell; the view marks
+// frame navigations from a script it puts into every document: links clicked
+// and forms submitted inside a frame, links and forms whose target names a
+// frame, window.open into a named frame, frames added to a document and frame
+// addresses set by script (src). Frame navigations it cannot see are reported
+// as the page's own: a frame's script changing its own or another frame's
+// location, <meta http-equiv="refresh"> inside a frame, and a frame's server
+// redirects while the page itself is loading.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "framework/web/DocHost.h"
+#include "framework/Platform.h"
+#include "framework/core/Types.h"
+
+namespace orv {
+
+// At most this many pop-up windows that the view opened itself are open at a time;
+// further requests open nothing.
+constexpr int kMaxBrowserPopups = 4;
+// window.external calls carry at most this many arguments; the rest are dropped.
+constexpr int kMaxExternalArguments = 8;
+class IBrowserEvents {
+public:
+    virtual ~IBrowserEvents() = default;
+    virtual void OnBeforeNavigate(const CString& url, bool mainFrame, bool& cancel) = 0;
+    virtual void OnNewWindow(const CString& url, bool& cancel) = 0;
+    virtual void OnNavigateComplete(const CString& url) = 0;
+    virtual void OnDocumentComplete(const CString& url) = 0;
+    virtual void OnTitleChange(const CString& title) = 0;
+};
+
+struct BrowserOptions {
+    // The view's host policy (QueryInterface for IDocHostUIHandler,
+    // IDocHostShowUI, IInternetSecurityManager); may be null. The engine asks:
+    //   GetExternal          at creation: the page's window.external offers
+    //                        the object's methods and hands calls to Invoke
+    //   GetHostInfo          at creation: DOCHOSTUIFLAG_SCROLL_NO hides the
+    //                        page's scroll bars (the engine draws no 3-D border)
+    //   ProcessUrlAction     at creation, URLACTION_SCRIPT_RUN: scripts run
+    //                        unless the answer is a policy other than allow
+    //   ShowContextMenu      on a right click: S_FALSE keeps the engine's menu
+    //   ShowMessage          on alert() and confirm(): S_FALSE keeps the engine's box
+    // The host must outlive the control.
+    IUnknown* host { nullptr };
+};
+
+class CBrowserControl {
+public:
+    virtual ~CBrowserControl() = default;
+
+    // Starts loading the address in the page. silent: no dialog boxes of the
+    // engine's own (the engine raises none for script errors either way).
+    virtual void Navigate(const CString& url, bool silent) = 0;
+    // Reloads the current page.
+    virtual void Refresh() = 0;
+    // The page's current (committed) address.
+    virtual CString GetLocationURL() const = 0;
+    virtual bool GetSilent() const = 0;
+    // The engine keeps its cache per site, not per address: removes the disk
+    // and memory cache of the first site the filter names (see
+    // CacheFilterNamesSite), then calls done on the user-interface thread
+    // (never once the control is gone). An empty filter removes nothing.
+    // done may be empty.
+    virtual void ClearSiteCache(const CString& filter, std::function<void()> done) = 0;
+    // The back end's widget (a GtkWidget* in the GTK back end; null in the
+    // headless one). It exists from creation on; the engine's page inside it
+    // is made at the first navigation that needs one.
+    virtual void* GetNativeWidget() = 0;
+    // What keeps that widget at its window's place (CWnd::SetNativeChild).
+    // It may outlive the control; it then places nothing.
+    virtual std::unique_ptr<INativeChild> CreateNativeChild() = 0;
+};
+
+// Made by the back end linked into the program (IPlatform::CreateBrowserControl).
+// events must outlive the control.
+std::unique_ptr<CBrowserControl> CreateBrowserControl(IBrowserEvents& events, const BrowserOptions& options);
+
+// Whether a cache filter names a site of the engine's data manager (its name is
+// a registrable domain such as "example.com", or a bare host). A filter with
+// "://" names the site of its host (the host itself or a sub-domain); any other
+// filter names every site whose name contains it (case-sensitive).
+bool CacheFilterNamesSite(const CString& siteName, const CString& filter);
+
+} // namespace orv
