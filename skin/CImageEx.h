@@ -2,7 +2,9 @@
 // A skin bitmap: a PNG image premultiplied by its alpha on load, drawn whole
 // or, when it carries nine-grid margins, with unscaled corners, edges
 // stretched along one axis and the centre stretched in both.
+#include <memory>
 #include <span>
+#include <vector>
 
 #include "framework/draw/CImage.h"
 #include "framework/system/Resources.h"
@@ -16,6 +18,13 @@ public:
     // Loads the image from a resource already found by the caller
     // (orv::FindResource("PNG", id)).
     BOOL LoadFromResource(const orv::ResourceBytes& resource);
+    // The skin's image `id` (resource PNG), with its double-resolution twin
+    // (resource PNG@2x) when the skin has one.
+    BOOL LoadSkinImage(int id);
+    // A PNG of the same picture at twice the size, kept compressed and
+    // decoded the first time the image is drawn for a screen at scale 2. One
+    // of another size than exactly twice this image's is never used.
+    void SetDoubleResolutionPng(const orv::ResourceBytes& png);
     // Decodes a PNG and premultiplies it.
     BOOL LoadFromStream(std::span<const unsigned char> stream);
     // TRUE when the image is 32 bits per pixel and has been premultiplied.
@@ -26,4 +35,12 @@ public:
 
     int nineGrid { 0 };
     RECT margins {};
+
+protected:
+    const CImage* DoubleResolution() const override;
+
+private:
+    mutable std::vector<unsigned char> m_doublePng;
+    mutable std::unique_ptr<CImageEx> m_double;
+    mutable bool m_doubleTried { false };
 };
