@@ -36,6 +36,16 @@ public:
 
 class SkinScaleTest : public SkinWindowTest {};
 
+// Creates and shows the window and runs its paints; null when it cannot be made.
+template <class Wnd>
+HWND Shown(Wnd& wnd)
+{
+    if (!wnd.Create()) return nullptr;
+    wnd.ShowSkinWindow(TRUE);
+    sim::RunPending();
+    return wnd.m_hWnd;
+}
+
 constexpr std::uint32_t kWhite = Argb(255, 255, 255, 255);
 
 // An opaque PNG whose pixels come from `rgb(x, y)` (0xRRGGBB).
@@ -82,10 +92,8 @@ TEST_F(SkinScaleTest, TheLoginWindowComposesAtDevicePixelsWhileItsGeometryAndBut
 {
     sim::SetScreenScale(2);
     CLayered login("MAINWND");
-    ASSERT_TRUE(login.Create());
-    login.ShowSkinWindow(TRUE);
-    sim::RunPending();
-    const HWND h = login.m_hWnd;
+    const HWND h = Shown(login);
+    ASSERT_NE(h, nullptr);
     const sim::WindowState state = sim::GetWindowState(h);
     EXPECT_EQ(state.rect.Width(), 1222);
     EXPECT_EQ(state.rect.Height(), 780);
@@ -145,10 +153,8 @@ TEST_F(SkinScaleTest, ATwinOfTheRightSizeIsDrawnPixelForPixelAndAnyOtherIsIgnore
 
     sim::SetScreenScale(2);
     CLayered wnd("W");
-    ASSERT_TRUE(wnd.Create());
-    wnd.ShowSkinWindow(TRUE);
-    sim::RunPending();
-    const HWND h = wnd.m_hWnd;
+    const HWND h = Shown(wnd);
+    ASSERT_NE(h, nullptr);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x) ASSERT_EQ(Pixel(h, x, y), (x + y) % 2 ? kGreen : kBlue) << x << "," << y;
     // The image without a usable twin is its own, stretched to twice its size.
@@ -166,40 +172,38 @@ TEST_F(SkinScaleTest, ANineGridAtScale2KeepsItsMarginsInSkinUnitsAndTakesTheFine
     orv::RegisterResource("PNG@2x", 902, NineGridPng(20, 6, true));
     UseSkin(R"(<G width="100" height="60" bgcolor="0,0,0"><IMG name="n" stand="902" strech="3" rect="3,3,3,3"/></G>)");
 
-    auto paint = [](int scale, auto&& check) {
+    struct Expect {
+        int x, y;
+        std::uint32_t pixel;
+    };
+    auto paint = [](int scale, const std::vector<Expect>& expected) {
         sim::Reset();
         sim::SetScreenScale(scale);
         CBuffered wnd("G");
-        ASSERT_TRUE(wnd.Create());
-        wnd.ShowSkinWindow(TRUE);
-        sim::RunPending();
-        check(wnd.m_hWnd);
+        const HWND h = Shown(wnd);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(sim::GetWindowState(h).presentedWidth, 100 * scale);
+        ASSERT_EQ(sim::GetWindowState(h).presentedHeight, 60 * scale);
+        for (const Expect& e : expected) EXPECT_EQ(Pixel(h, e.x, e.y), e.pixel) << scale << ": " << e.x << "," << e.y;
+        if (scale == 2) {
+            EXPECT_FALSE(DoubledIn(h, 0, 0, 6, 6));
+        }
     };
-    paint(1, [](HWND h) {
-        ASSERT_EQ(sim::GetWindowState(h).presentedWidth, 100);
-        // The whole window: corners of 3, edges, centre.
-        EXPECT_EQ(Pixel(h, 0, 0), kRed);
-        EXPECT_EQ(Pixel(h, 2, 2), kRed);
-        EXPECT_EQ(Pixel(h, 3, 1), kGreen);
-        EXPECT_EQ(Pixel(h, 50, 30), kBlue);
-        EXPECT_EQ(Pixel(h, 99, 59), kRed);
-    });
-    paint(2, [](HWND h) {
-        ASSERT_EQ(sim::GetWindowState(h).presentedWidth, 200);
-        ASSERT_EQ(sim::GetWindowState(h).presentedHeight, 120);
-        // The twin's frame, which no doubling of the scale-1 corner has.
-        EXPECT_EQ(Pixel(h, 0, 0), kWhite);
-        EXPECT_EQ(Pixel(h, 199, 119), kWhite);
-        EXPECT_EQ(Pixel(h, 1, 1), kRed);
-        // Corners are three units: six device pixels, then the edges begin.
-        EXPECT_EQ(Pixel(h, 5, 5), kRed);
-        EXPECT_EQ(Pixel(h, 6, 3), kGreen);
-        EXPECT_EQ(Pixel(h, 3, 6), kGreen);
-        EXPECT_EQ(Pixel(h, 193, 116), kGreen);
-        EXPECT_EQ(Pixel(h, 194, 114), kRed);
-        EXPECT_EQ(Pixel(h, 100, 60), kBlue);
-        EXPECT_FALSE(DoubledIn(h, 0, 0, 6, 6));
-    });
+    // The whole window: corners of 3, edges, centre.
+    paint(1, {{0, 0, kRed}, {2, 2, kRed}, {3, 1, kGreen}, {50, 30, kBlue}, {99, 59, kRed}});
+    paint(2, {
+                 // The twin's frame, which no doubling of the scale-1 corner has.
+                 {0, 0, kWhite},
+                 {199, 119, kWhite},
+                 {1, 1, kRed},
+                 // Corners are three units: six device pixels, then the edges begin.
+                 {5, 5, kRed},
+                 {6, 3, kGreen},
+                 {3, 6, kGreen},
+                 {193, 116, kGreen},
+                 {194, 114, kRed},
+                 {100, 60, kBlue},
+             });
 }
 
 TEST_F(SkinScaleTest, AWindowThatChangesScaleComposesAgainAtTheNewOne)
@@ -209,10 +213,8 @@ TEST_F(SkinScaleTest, AWindowThatChangesScaleComposesAgainAtTheNewOne)
                           OpaquePng(20, 20, [](int x, int) { return x % 2 ? 0x00FF00u : 0x0000FFu; }));
     UseSkin(R"(<W width="10" height="10"><IMG name="a" stand="903"/></W>)");
     CLayered wnd("W");
-    ASSERT_TRUE(wnd.Create());
-    wnd.ShowSkinWindow(TRUE);
-    sim::RunPending();
-    const HWND h = wnd.m_hWnd;
+    const HWND h = Shown(wnd);
+    ASSERT_NE(h, nullptr);
     ASSERT_EQ(sim::GetWindowState(h).presentedWidth, 10);
     EXPECT_EQ(Pixel(h, 1, 0), kRed);
 
@@ -240,10 +242,8 @@ TEST_F(SkinScaleTest, TextIsDrawnAtDeviceResolution)
                  <TEXT name="t" title="Đăng nhập" font="f" color="255,255,255" left="4" top="4" width="190" height="30"/></W>)");
     sim::SetScreenScale(2);
     CLayered wnd("W");
-    ASSERT_TRUE(wnd.Create());
-    wnd.ShowSkinWindow(TRUE);
-    sim::RunPending();
-    const HWND h = wnd.m_hWnd;
+    const HWND h = Shown(wnd);
+    ASSERT_NE(h, nullptr);
     // Some ink landed in the box, and not in 2 x 2 blocks.
     bool ink = false;
     for (int y = 8; y < 68 && !ink; ++y)
