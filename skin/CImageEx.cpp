@@ -14,30 +14,21 @@ BOOL CImageEx::LoadFromResource(const orv::ResourceBytes& resource)
 BOOL CImageEx::LoadSkinImage(int id)
 {
     if (!LoadFromResource(orv::FindResource("PNG", id))) return FALSE;
-    SetDoubleResolutionPng(orv::FindResource("PNG@2x", id));
+    // Only looked up at scale 2: at scale 1 the twin costs no memory.
+    m_doubleId = id;
     return TRUE;
-}
-
-void CImageEx::SetDoubleResolutionPng(const orv::ResourceBytes& png)
-{
-    m_double.reset();
-    m_doubleTried = false;
-    m_doublePng.assign(png.data, png.data + (png.data ? png.size : 0));
 }
 
 const CImage* CImageEx::DoubleResolution() const
 {
     if (!m_doubleTried) {
         m_doubleTried = true;
-        if (!m_doublePng.empty() && !IsNull()) {
-            auto twin = std::make_unique<CImageEx>();
-            if (twin->LoadFromStream(m_doublePng) && twin->GetWidth() == 2 * GetWidth() &&
-                twin->GetHeight() == 2 * GetHeight() && twin->GetBPP() == GetBPP() &&
-                twin->HasAlphaChannel() == HasAlphaChannel())
-                m_double = std::move(twin);
-        }
-        // Decoded or refused, the compressed copy is not needed again.
-        std::vector<unsigned char>().swap(m_doublePng);
+        const orv::ResourceBytes png = m_doubleId != 0 ? orv::FindResource("PNG@2x", m_doubleId) : orv::ResourceBytes{};
+        auto twin = std::make_unique<CImageEx>();
+        if (png.data && !IsNull() && twin->LoadFromResource(png) && twin->GetWidth() == 2 * GetWidth() &&
+            twin->GetHeight() == 2 * GetHeight() && twin->GetBPP() == GetBPP() &&
+            twin->HasAlphaChannel() == HasAlphaChannel())
+            m_double = std::move(twin);
     }
     return m_double.get();
 }
@@ -45,7 +36,9 @@ const CImage* CImageEx::DoubleResolution() const
 BOOL CImageEx::LoadFromStream(std::span<const unsigned char> stream)
 {
     // A twin belongs to the picture it was given with.
-    SetDoubleResolutionPng({});
+    m_doubleId = 0;
+    m_double.reset();
+    m_doubleTried = false;
     if (FAILED(Load(stream))) return FALSE;
     PremultiplyAlpha();
     return TRUE;

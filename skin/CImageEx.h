@@ -4,7 +4,6 @@
 // stretched along one axis and the centre stretched in both.
 #include <memory>
 #include <span>
-#include <vector>
 
 #include "framework/draw/CImage.h"
 #include "framework/system/Resources.h"
@@ -18,13 +17,11 @@ public:
     // Loads the image from a resource already found by the caller
     // (orv::FindResource("PNG", id)).
     BOOL LoadFromResource(const orv::ResourceBytes& resource);
-    // The skin's image `id` (resource PNG), with its double-resolution twin
-    // (resource PNG@2x) when the skin has one.
+    // The skin's image `id` (resource PNG). Its double-resolution twin
+    // (resource PNG@2x of the same id), when the skin has one, is decoded the
+    // first time the image is drawn for a screen at scale 2; one of another
+    // size than exactly twice this image's is never used.
     BOOL LoadSkinImage(int id);
-    // A PNG of the same picture at twice the size, kept compressed and
-    // decoded the first time the image is drawn for a screen at scale 2. One
-    // of another size than exactly twice this image's is never used.
-    void SetDoubleResolutionPng(const orv::ResourceBytes& png);
     // Decodes a PNG and premultiplies it.
     BOOL LoadFromStream(std::span<const unsigned char> stream);
     // TRUE when the image is 32 bits per pixel and has been premultiplied.
@@ -40,7 +37,7 @@ protected:
     const CImage* DoubleResolution() const override;
 
 private:
-    mutable std::vector<unsigned char> m_doublePng;
+    int m_doubleId { 0 };  // resource PNG@2x to decode; 0: none
     mutable std::unique_ptr<CImageEx> m_double;
     mutable bool m_doubleTried { false };
 };
