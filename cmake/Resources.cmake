@@ -2,6 +2,7 @@
 # type + id -> bytes, looked up with FindResource (framework/system/Resources.h).
 # Each program links exactly one such table.
 add_executable(orvessa_embed tools/embed_resources.cpp)
+include(${CMAKE_CURRENT_LIST_DIR}/SkinImages.cmake)
 
 # orvessa_add_resources(NAME CONFIG <xml.in> SKIN <xml> IMAGES <dir>... ICONS <dir>)
 # Images of a later folder replace those of the same id in an earlier one.
@@ -12,32 +13,9 @@ function(orvessa_add_resources name)
 
   set(args "XML" "400" "${gen}/config.xml" "XML" "401" "${R_SKIN}")
   set(deps ${gen}/config.xml ${R_SKIN})
-  # <id>@2x.png beside <id>.png is the same image drawn at twice the size
-  # (resource PNG@2x <id>, for screens at scale 2). It goes with the folder
-  # whose <id>.png wins: a later folder's image without one is drawn doubled.
-  set(ids)
-  foreach(dir IN LISTS R_IMAGES)
-    file(GLOB pngs CONFIGURE_DEPENDS ${dir}/*.png)
-    list(FILTER pngs EXCLUDE REGEX "@2x\\.png$")
-    foreach(png IN LISTS pngs)
-      get_filename_component(id ${png} NAME_WE)
-      set(image_${id} ${png})
-      unset(image2x_${id})
-      if(EXISTS ${dir}/${id}@2x.png)
-        set(image2x_${id} ${dir}/${id}@2x.png)
-      endif()
-      list(APPEND ids ${id})
-    endforeach()
-  endforeach()
-  list(REMOVE_DUPLICATES ids)
-  foreach(id IN LISTS ids)
-    list(APPEND args "PNG" "${id}" "${image_${id}}")
-    list(APPEND deps ${image_${id}})
-    if(DEFINED image2x_${id})
-      list(APPEND args "PNG@2x" "${id}" "${image2x_${id}}")
-      list(APPEND deps ${image2x_${id}})
-    endif()
-  endforeach()
+  orvessa_skin_images(image_args image_deps ${R_IMAGES})
+  list(APPEND args ${image_args})
+  list(APPEND deps ${image_deps})
   # The application icon: resources ICON<size>, all with id 128.
   file(GLOB icons CONFIGURE_DEPENDS ${R_ICONS}/*.png)
   foreach(icon IN LISTS icons)
