@@ -21,6 +21,7 @@
 #include "tests/gtk/support/TestHttpServer.h"
 #include "windows/CGameWnd.h"
 #include "windows/CHtmlWnd.h"
+#include "windows/CSkinWnd.h"
 
 using namespace orv::gtktest;
 
@@ -426,4 +427,38 @@ TEST_F(SkinWindowsGtkScale2, TheGameWindowsCaptionStripIsItsDoubleResolutionArt)
     EXPECT_EQ(shot.At(4, 800), 0x204080u);
 
     if (!ShotDir().empty()) shot.Save(ShotDir() + "/game-window@2x.png");
+}
+
+namespace {
+
+// Counts the paints the framework sends it.
+class CCountingLogin : public CSkinWnd {
+public:
+    CCountingLogin() : CSkinWnd("MAINWND") {}
+    void OnSkinButton(const SkinButtonDesc&) override {}
+    void OnCloseRequest() override {}
+    int m_paints { 0 };
+
+protected:
+    void OnPaint() override
+    {
+        ++m_paints;
+        CSkinWnd::OnPaint();
+    }
+};
+
+} // namespace
+
+TEST_F(SkinWindowsGtk, AChangeOfTheWindowsScaleFactorPaintsItAgain)
+{
+    CCountingLogin login;
+    ASSERT_TRUE(login.CreateWnd(GetDesktopWindow(), WS_EX_APPWINDOW, kStyle));
+    login.ShowSkinWindow(TRUE);
+    const POINT at = Centred(1222, 780);
+    ASSERT_TRUE(PumpUntil([&] { return NativeGeometry(login.m_hWnd) == RECT{at.x, at.y, at.x + 1222, at.y + 780}; }));
+    PumpFor(300);
+    const int before = login.m_paints;
+    // What GTK says when the window goes to a monitor of another scale.
+    g_object_notify(G_OBJECT(orv::gtk::GetGtkWindow(login.m_hWnd)), "scale-factor");
+    EXPECT_TRUE(PumpUntil([&] { return login.m_paints > before; }));
 }
