@@ -3,7 +3,8 @@
 // the login window (1222 x 780), each measured against copying the same
 // number of pixel bytes with memcpy, the floor of any paint that hands a
 // whole picture to the desktop. The figure is each paint's time as a
-// multiple of its copy's. Goal: at most 3.
+// multiple of its copy's. Goal: at most 3. The same again on a screen at
+// scale 2 (four times the pixels, copied four times the bytes).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -48,11 +49,15 @@ void CopyBytes(benchmark::State& state, std::size_t bytes)
 
 void BM_CopyGameBytes(benchmark::State& state) { CopyBytes(state, std::size_t(1920) * 1040 * 4); }
 void BM_CopyLoginBytes(benchmark::State& state) { CopyBytes(state, std::size_t(1222) * 780 * 4); }
+// At scale 2 a picture has four times the pixels.
+void BM_CopyGameBytes2x(benchmark::State& state) { CopyBytes(state, std::size_t(1920) * 1040 * 4 * 4); }
+void BM_CopyLoginBytes2x(benchmark::State& state) { CopyBytes(state, std::size_t(1222) * 780 * 4 * 4); }
 
-void BM_PaintBufferedGame(benchmark::State& state)
+void PaintBufferedGame(benchmark::State& state, int scale)
 {
     sim::Reset();
     sim::SetWorkArea({0, 0, 1920, 1040});
+    sim::SetScreenScale(scale);
     {
         CGamePainter game;
         game.CreateWnd(GetDesktopWindow(), WS_EX_APPWINDOW, kStyle);
@@ -60,31 +65,43 @@ void BM_PaintBufferedGame(benchmark::State& state)
         game.ShowWindow(SW_SHOWMAXIMIZED);
         sim::RunPending();
         if (game.m_width != 1920 || game.m_height != 1040) state.SkipWithError("not maximised");
+        if (sim::GetWindowState(game.m_hWnd).presentedWidth != 1920 * scale) state.SkipWithError("wrong scale");
         for (auto _ : state) game.PaintBuffered();
-        state.SetBytesProcessed(std::int64_t(state.iterations()) * 1920 * 1040 * 4);
+        state.SetBytesProcessed(std::int64_t(state.iterations()) * 1920 * 1040 * 4 * scale * scale);
     }
     sim::Reset();
 }
 
-void BM_PaintLayeredLogin(benchmark::State& state)
+void PaintLayeredLogin(benchmark::State& state, int scale)
 {
     sim::Reset();
+    sim::SetScreenScale(scale);
     {
         CLoginPainter login;
         login.CreateWnd(GetDesktopWindow(), WS_EX_APPWINDOW, kStyle);
         login.ShowSkinWindow(TRUE);
         sim::RunPending();
         if (login.m_width != 1222 || login.m_height != 780) state.SkipWithError("wrong size");
+        if (sim::GetWindowState(login.m_hWnd).presentedWidth != 1222 * scale) state.SkipWithError("wrong scale");
         for (auto _ : state) login.PaintLayered();
-        state.SetBytesProcessed(std::int64_t(state.iterations()) * 1222 * 780 * 4);
+        state.SetBytesProcessed(std::int64_t(state.iterations()) * 1222 * 780 * 4 * scale * scale);
     }
     sim::Reset();
 }
+
+void BM_PaintBufferedGame(benchmark::State& state) { PaintBufferedGame(state, 1); }
+void BM_PaintLayeredLogin(benchmark::State& state) { PaintLayeredLogin(state, 1); }
+void BM_PaintBufferedGame2x(benchmark::State& state) { PaintBufferedGame(state, 2); }
+void BM_PaintLayeredLogin2x(benchmark::State& state) { PaintLayeredLogin(state, 2); }
 
 BENCHMARK(BM_CopyGameBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintBufferedGame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyLoginBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintLayeredLogin)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyGameBytes2x)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintBufferedGame2x)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyLoginBytes2x)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintLayeredLogin2x)->Unit(benchmark::kMicrosecond);
 
 // Keeps each run's time per iteration for the ratios printed at the end.
 class CRatioReporter : public benchmark::ConsoleReporter {
@@ -136,6 +153,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("PaintBuffered, game window 1920 x 1040", "BM_PaintBufferedGame", "BM_CopyGameBytes");
     reporter.PrintRatio("PaintLayered, login window 1222 x 780", "BM_PaintLayeredLogin", "BM_CopyLoginBytes");
+    reporter.PrintRatio("PaintBuffered at scale 2, game window 1920 x 1040", "BM_PaintBufferedGame2x",
+                        "BM_CopyGameBytes2x");
+    reporter.PrintRatio("PaintLayered at scale 2, login window 1222 x 780", "BM_PaintLayeredLogin2x",
+                        "BM_CopyLoginBytes2x");
     ClientConfig::DestroyInstance();
     benchmark::Shutdown();
     return 0;

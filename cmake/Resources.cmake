@@ -2,6 +2,7 @@
 # type + id -> bytes, looked up with FindResource (framework/system/Resources.h).
 # Each program links exactly one such table.
 add_executable(orvessa_embed tools/embed_resources.cpp)
+include(${CMAKE_CURRENT_LIST_DIR}/SkinImages.cmake)
 
 # orvessa_add_resources(NAME CONFIG <xml.in> SKIN <xml> IMAGES <dir>... ICONS <dir>)
 # Images of a later folder replace those of the same id in an earlier one.
@@ -12,20 +13,9 @@ function(orvessa_add_resources name)
 
   set(args "XML" "400" "${gen}/config.xml" "XML" "401" "${R_SKIN}")
   set(deps ${gen}/config.xml ${R_SKIN})
-  set(ids)
-  foreach(dir IN LISTS R_IMAGES)
-    file(GLOB pngs CONFIGURE_DEPENDS ${dir}/*.png)
-    foreach(png IN LISTS pngs)
-      get_filename_component(id ${png} NAME_WE)
-      set(image_${id} ${png})
-      list(APPEND ids ${id})
-    endforeach()
-  endforeach()
-  list(REMOVE_DUPLICATES ids)
-  foreach(id IN LISTS ids)
-    list(APPEND args "PNG" "${id}" "${image_${id}}")
-    list(APPEND deps ${image_${id}})
-  endforeach()
+  orvessa_skin_images(image_args image_deps ${R_IMAGES})
+  list(APPEND args ${image_args})
+  list(APPEND deps ${image_deps})
   # The application icon: resources ICON<size>, all with id 128.
   file(GLOB icons CONFIGURE_DEPENDS ${R_ICONS}/*.png)
   foreach(icon IN LISTS icons)

@@ -88,6 +88,9 @@ public:
     virtual void OnNativeFocusChanged(bool focused) = 0;
     // A grab of ours was taken away (e.g. the move loop began).
     virtual void OnNativeCaptureLost() = 0;
+    // The window's scale factor changed (it went to another monitor, or the
+    // desktop's scale did): its picture is composed again at the new one.
+    virtual void OnNativeScaleChanged() {}
 };
 
 class INativeWindow {
@@ -107,7 +110,12 @@ public:
     // Shows an ARGB32 image surface and keeps a reference to it instead of a
     // copy: what is drawn into it later shows from the next present (or
     // redraw) on. The caller draws only between presents, on this thread.
+    // A surface with a cairo device scale covers its size divided by that
+    // scale, in client coordinates.
     virtual void PresentSurface(cairo_surface_t* surface) = 0;
+    // Device pixels per unit of client coordinates on the window's monitor
+    // (1, or 2 on a screen at scale 2). Geometry and input stay in units.
+    virtual int GetScaleFactor() { return 1; }
 
     // The system's interactive move / size loop, started by the press in progress.
     virtual void BeginMoveLoop() = 0;

@@ -11,8 +11,34 @@ BOOL CImageEx::LoadFromResource(const orv::ResourceBytes& resource)
     return LoadFromStream(block);
 }
 
+BOOL CImageEx::LoadSkinImage(int id)
+{
+    if (!LoadFromResource(orv::FindResource("PNG", id))) return FALSE;
+    // Only looked up at scale 2: at scale 1 the twin costs no memory.
+    m_doubleId = id;
+    return TRUE;
+}
+
+const CImage* CImageEx::DoubleResolution() const
+{
+    if (!m_doubleTried) {
+        m_doubleTried = true;
+        const orv::ResourceBytes png = m_doubleId != 0 ? orv::FindResource("PNG@2x", m_doubleId) : orv::ResourceBytes{};
+        auto twin = std::make_unique<CImageEx>();
+        if (png.data && !IsNull() && twin->LoadFromResource(png) && twin->GetWidth() == 2 * GetWidth() &&
+            twin->GetHeight() == 2 * GetHeight() && twin->GetBPP() == GetBPP() &&
+            twin->HasAlphaChannel() == HasAlphaChannel())
+            m_double = std::move(twin);
+    }
+    return m_double.get();
+}
+
 BOOL CImageEx::LoadFromStream(std::span<const unsigned char> stream)
 {
+    // A twin belongs to the picture it was given with.
+    m_doubleId = 0;
+    m_double.reset();
+    m_doubleTried = false;
     if (FAILED(Load(stream))) return FALSE;
     PremultiplyAlpha();
     return TRUE;

@@ -2,6 +2,7 @@
 // A skin bitmap: a PNG image premultiplied by its alpha on load, drawn whole
 // or, when it carries nine-grid margins, with unscaled corners, edges
 // stretched along one axis and the centre stretched in both.
+#include <memory>
 #include <span>
 
 #include "framework/draw/CImage.h"
@@ -16,6 +17,11 @@ public:
     // Loads the image from a resource already found by the caller
     // (orv::FindResource("PNG", id)).
     BOOL LoadFromResource(const orv::ResourceBytes& resource);
+    // The skin's image `id` (resource PNG). Its double-resolution twin
+    // (resource PNG@2x of the same id), when the skin has one, is decoded the
+    // first time the image is drawn for a screen at scale 2; one of another
+    // size than exactly twice this image's is never used.
+    BOOL LoadSkinImage(int id);
     // Decodes a PNG and premultiplies it.
     BOOL LoadFromStream(std::span<const unsigned char> stream);
     // TRUE when the image is 32 bits per pixel and has been premultiplied.
@@ -26,4 +32,12 @@ public:
 
     int nineGrid { 0 };
     RECT margins {};
+
+protected:
+    const CImage* DoubleResolution() const override;
+
+private:
+    int m_doubleId { 0 };  // resource PNG@2x to decode; 0: none
+    mutable std::unique_ptr<CImageEx> m_double;
+    mutable bool m_doubleTried { false };
 };

@@ -4,7 +4,6 @@
 
 #include "framework/window/Cursor.h"
 #include "framework/draw/Graphics.h"
-#include "framework/system/Resources.h"
 #include "framework/draw/TextFont.h"
 #include "skin/SkinAlignPoint.h"
 #include "skin/SkinManager.h"
@@ -22,8 +21,7 @@ constexpr int kFallbackHeight = 20;
 std::unique_ptr<CImageEx> LoadPng(int id)
 {
     auto image = std::make_unique<CImageEx>();
-    const orv::ResourceBytes res = orv::FindResource("PNG", id);
-    if (res.data) image->LoadFromResource(res);
+    image->LoadSkinImage(id);
     return image;
 }
 

@@ -197,7 +197,7 @@ int SkinManager::GetImages(const CString& window, std::vector<SkinImageDesc>& im
         d.visible = 1;
 
         auto image = std::make_shared<CImageEx>();
-        if (!image->LoadFromResource(orv::FindResource("PNG", d.stand))) {
+        if (!image->LoadSkinImage(d.stand)) {
             MessageBoxW(nullptr, L"Load Img Fail : " + std::to_wstring(d.stand), CString(), MB_OK);
             return;
         }

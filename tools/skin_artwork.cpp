@@ -1,6 +1,11 @@
 // Draws the built-in skin's artwork and the application icon.
 // Usage: orvessa_skin_artwork RES_DIR   (writes RES_DIR/skin/<id>.png and RES_DIR/icon/<size>.png)
 //
+// Every skin image is drawn twice from the same description: <id>.png at its
+// size in skin units and <id>@2x.png at twice that for screens at scale 2.
+// The second pass draws into surfaces with a cairo device scale of 2, so the
+// shapes, text and shadows are rendered at the finer grid, not upscaled.
+//
 // Palette: deep navy panels, teal for the active states, gold trim and icons.
 // Fonts: DejaVu Sans (Condensed) Bold for the Vietnamese labels, P052 Bold
 // (URW base 35) for the name plate; fontconfig substitutes when missing.
@@ -50,6 +55,8 @@ enum class State { Normal, Hot, Pressed };
 
 std::string g_resDir;
 int g_failures = 0;
+// Device pixels per skin unit of the pass being drawn (1 or 2).
+int g_scale = 1;
 
 void SetColor(cairo_t* cr, Rgb c, double a = 1.0)
 {
@@ -61,9 +68,12 @@ void AddStop(cairo_pattern_t* p, double offset, Rgb c, double a = 1.0)
     cairo_pattern_add_color_stop_rgba(p, offset, c.r, c.g, c.b, a);
 }
 
-cairo_surface_t* NewSurface(int w, int h)
+// A surface of w x h skin units at the pass's scale.
+cairo_surface_t* NewSurface(int w, int h, cairo_format_t format = CAIRO_FORMAT_ARGB32)
 {
-    return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_t* s = cairo_image_surface_create(format, w * g_scale, h * g_scale);
+    cairo_surface_set_device_scale(s, g_scale, g_scale);
+    return s;
 }
 
 // Written with libpng, always with an alpha channel (cairo would drop it
@@ -104,7 +114,8 @@ void Save(cairo_surface_t* s, const std::string& path, int w, int h)
 
 void SaveSkin(cairo_surface_t* s, int id)
 {
-    Save(s, g_resDir + "/skin/" + std::to_string(id) + ".png", cairo_image_surface_get_width(s),
+    const std::string suffix = g_scale == 1 ? ".png" : "@" + std::to_string(g_scale) + "x.png";
+    Save(s, g_resDir + "/skin/" + std::to_string(id) + suffix, cairo_image_surface_get_width(s),
          cairo_image_surface_get_height(s));
 }
 
@@ -262,14 +273,14 @@ void BlurAlpha(cairo_surface_t* s, int radius)
 void DropShadow(cairo_t* cr, int w, int h, const std::function<void(cairo_t*)>& shape, double dx, double dy,
                 int radius, double alpha)
 {
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    cairo_surface_t* mask = NewSurface(w, h, CAIRO_FORMAT_A8);
     cairo_t* m = cairo_create(mask);
     cairo_translate(m, dx, dy);
     shape(m);
     cairo_set_source_rgba(m, 0, 0, 0, 1);
     cairo_fill(m);
     cairo_destroy(m);
-    BlurAlpha(mask, radius);
+    BlurAlpha(mask, radius * g_scale);
     cairo_set_source_rgba(cr, 0.0, 0.02, 0.05, alpha);
     cairo_mask_surface(cr, mask, 0, 0);
     cairo_surface_destroy(mask);
@@ -1089,22 +1100,9 @@ void VipButtons(int stand, int flash)
     for (int i = 0; i < 3; ++i) PillButton(flash + i, 110, 26, State::Hot, IconGem, 15, "", text);
 }
 
-int main(int argc, char** argv)
+// The skin's images of one pass, at the pass's scale.
+void SkinImages()
 {
-    if (argc == 3 && std::string(argv[1]) == "--vip") {
-        g_resDir = argv[2];
-        mkdir((g_resDir + "/skin").c_str(), 0755);
-        VipButtons(360, 363);
-        return g_failures == 0 ? 0 : 1;
-    }
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s RES_DIR | --vip DIR\n", argv[0]);
-        return 2;
-    }
-    g_resDir = argv[1];
-    mkdir((g_resDir + "/skin").c_str(), 0755);
-    mkdir((g_resDir + "/icon").c_str(), 0755);
-
     // Login window: close 311-313 (48 x 41), min 314-316 (42 x 35).
     const State states[] = {State::Normal, State::Hot, State::Pressed};
     for (int i = 0; i < 3; ++i) {
@@ -1130,6 +1128,36 @@ int main(int argc, char** argv)
 
     CaptionStrip();
     LoginBackground();
+}
+
+// Runs `draw` once at scale 1 and once at scale 2.
+void AtBothScales(const std::function<void()>& draw)
+{
+    for (int scale : {1, 2}) {
+        g_scale = scale;
+        draw();
+    }
+    g_scale = 1;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::string(argv[1]) == "--vip") {
+        g_resDir = argv[2];
+        mkdir((g_resDir + "/skin").c_str(), 0755);
+        AtBothScales([] { VipButtons(360, 363); });
+        return g_failures == 0 ? 0 : 1;
+    }
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s RES_DIR | --vip DIR\n", argv[0]);
+        return 2;
+    }
+    g_resDir = argv[1];
+    mkdir((g_resDir + "/skin").c_str(), 0755);
+    mkdir((g_resDir + "/icon").c_str(), 0755);
+
+    AtBothScales(SkinImages);
+    // The application icon comes in sizes of its own.
     for (int size : {16, 32, 48, 64, 128, 256}) AppIcon(size);
     return g_failures == 0 ? 0 : 1;
 }

@@ -1,14 +1,15 @@
 #include "windows/CSkinPaintCache.h"
 
-CDC* CSkinPaintCache::Layer(int width, int height, const std::vector<int>& key,
+CDC* CSkinPaintCache::Layer(int width, int height, int scale, const std::vector<int>& key,
                             const std::function<void(CDC& dc)>& compose)
 {
-    if (m_layerValid && m_layer.GetWidth() == width && m_layer.GetHeight() == height && m_layerKey == key)
+    if (m_layerValid && m_layer.GetWidth() == width && m_layer.GetHeight() == height && m_layer.GetScale() == scale &&
+        m_layerKey == key)
         return &m_layerDC;
     m_layerValid = false;
     m_layerDC.SelectObject(nullptr);
     // A new bitmap is fully transparent, as composing expects.
-    if (!m_layer.CreateBitmap(width, height)) return nullptr;
+    if (!m_layer.CreateScaledBitmap(width, height, scale)) return nullptr;
     m_layerDC.SelectObject(&m_layer);
     compose(m_layerDC);
     m_layerKey = key;
@@ -16,11 +17,11 @@ CDC* CSkinPaintCache::Layer(int width, int height, const std::vector<int>& key,
     return &m_layerDC;
 }
 
-CDC* CSkinPaintCache::BackBuffer(int width, int height)
+CDC* CSkinPaintCache::BackBuffer(int width, int height, int scale)
 {
-    if (m_back.IsNull() || m_back.GetWidth() != width || m_back.GetHeight() != height) {
+    if (m_back.IsNull() || m_back.GetWidth() != width || m_back.GetHeight() != height || m_back.GetScale() != scale) {
         m_backDC.SelectObject(nullptr);
-        if (!m_back.CreateBitmap(width, height)) return nullptr;
+        if (!m_back.CreateScaledBitmap(width, height, scale)) return nullptr;
         m_backDC.SelectObject(&m_back);
     }
     return &m_backDC;

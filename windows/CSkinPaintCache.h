@@ -15,13 +15,14 @@
 
 class CSkinPaintCache {
 public:
-    // The layer at this size for this state of the images (any numbers that
-    // change when the picture does). `compose` draws it into a fully
-    // transparent bitmap when the kept one does not match. Null when no
-    // bitmap of that size can be made.
-    CDC* Layer(int width, int height, const std::vector<int>& key, const std::function<void(CDC& dc)>& compose);
-    // The back buffer at this size, its pixels whatever the last paint left.
-    CDC* BackBuffer(int width, int height);
+    // The layer at this size (in units, `scale` device pixels each way) for
+    // this state of the images (any numbers that change when the picture
+    // does). `compose` draws it into a fully transparent bitmap when the kept
+    // one does not match. Null when no bitmap of that size can be made.
+    CDC* Layer(int width, int height, int scale, const std::vector<int>& key,
+               const std::function<void(CDC& dc)>& compose);
+    // The back buffer at this size and scale, its pixels whatever the last paint left.
+    CDC* BackBuffer(int width, int height, int scale);
     const CBitmap& BackBitmap() const { return m_back; }
     // Gives the memory back (a hidden window needs none); the next paint makes it again.
     void Release();

@@ -151,7 +151,9 @@ void CSkinWnd::PaintLayered()
     if (client.bottom < client.top) std::swap(client.top, client.bottom);
     const int width = client.Width(), height = client.Height();
 
-    CDC* memDC = m_paintCache.BackBuffer(width, height);
+    // Composed at device pixels, drawn in skin units.
+    const int scale = SkinWindowScale(*this);
+    CDC* memDC = m_paintCache.BackBuffer(width, height, scale);
     if (!memDC) {
         EndPaint(&ps);
         return;
@@ -169,7 +171,7 @@ void CSkinWnd::PaintLayered()
         std::vector<int> key;
         key.reserve(m_images.size());
         for (const SkinImageDesc& desc : m_images) key.push_back(desc.visible);
-        CDC* layer = m_paintCache.Layer(width, height, key, [&](CDC& dc) { DrawImages(dc, client); });
+        CDC* layer = m_paintCache.Layer(width, height, scale, key, [&](CDC& dc) { DrawImages(dc, client); });
         if (!layer) {
             EndPaint(&ps);
             return;

@@ -148,7 +148,8 @@ void CSkinWnd2::PaintBuffered()
     const int width = client.Width(), height = client.Height();
 
     // The buffer is kept between paints; the background fill covers all of it.
-    CDC* memDC = m_paintCache.BackBuffer(width, height);
+    // Composed at device pixels, drawn in skin units.
+    CDC* memDC = m_paintCache.BackBuffer(width, height, SkinWindowScale(*this));
     if (!memDC) {
         EndPaint(&ps);
         return;

@@ -1,5 +1,7 @@
 #include "windows/SkinWndShared.h"
 
+#include <algorithm>
+
 #include "framework/window/CWnd.h"
 #include "framework/draw/StringFormat.h"
 #include "framework/core/Text.h"
@@ -39,6 +41,16 @@ BOOL FindSkinRect(const std::vector<SkinRectDesc>& rects, const CString& name, S
         }
     }
     return FALSE;
+}
+
+int SkinWindowScale(const CWnd& wnd)
+{
+    // A bogus factor must not ask for a picture of absurd size.
+    constexpr int kMaxScale = 4;
+    const CWnd* top = wnd.GetTopLevelParent();
+    orv::INativeWindow* native = top ? top->GetNativeWindow() : nullptr;
+    if (!native) return 1;
+    return std::clamp(native->GetScaleFactor(), 1, kMaxScale);
 }
 
 SIZE SkinImageSize(const SkinImageDesc& image)

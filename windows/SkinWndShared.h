@@ -40,6 +40,10 @@ UINT SkinButtonCommand(WPARAM wParam);
 // The button routed a command identifier; null when none has it.
 CSkinButton* FindSkinButtonById(const SkinButtonList& buttons, int id);
 
+// Device pixels per skin unit the window composes its picture at: its
+// top-level's scale factor (1 when it has no native window yet).
+int SkinWindowScale(const CWnd& wnd);
+
 // An image's size: its extent when both sides are positive, else its own.
 SIZE SkinImageSize(const SkinImageDesc& image);
 

@@ -2,6 +2,10 @@
 // A 32-bit bitmap of premultiplied blue-green-red-alpha pixels (cairo ARGB32
 // in memory order on little-endian machines), the back buffer windows compose
 // into. A new bitmap is fully transparent.
+//
+// A bitmap made for a screen at scale 2 holds twice as many pixels each way
+// and carries that as its cairo device scale: whatever draws into it works in
+// the same units as at scale 1 (the skin's), and lands at device resolution.
 #include <string>
 
 #include "framework/draw/CairoFwd.h"
@@ -30,16 +34,20 @@ public:
     // there for the familiar call shape; every bitmap has the same format.
     BOOL CreateCompatibleBitmap(CDC* pDC, int width, int height);
     BOOL CreateBitmap(int width, int height) { return CreateCompatibleBitmap(nullptr, width, height); }
+    // width x height units of `scale` x `scale` device pixels each (scale >= 1).
+    BOOL CreateScaledBitmap(int width, int height, int scale);
     void DeleteObject();
 
     bool IsNull() const { return m_surface == nullptr; }
+    // In units; the pixels are GetScale() times as many each way.
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
+    int GetScale() const { return m_scale; }
 
-    // Pending drawing is flushed first; the view is valid until the bitmap
-    // is drawn to again or deleted.
+    // Device pixels. Pending drawing is flushed first; the view is valid
+    // until the bitmap is drawn to again or deleted.
     BitmapPixels GetPixels() const;
-    // One premultiplied pixel as 0xAARRGGBB; 0 outside the bitmap.
+    // One premultiplied device pixel as 0xAARRGGBB; 0 outside the bitmap.
     DWORD GetPixel(int x, int y) const;
 
     // Writes the bitmap as a PNG file (for previews and test output).
@@ -51,4 +59,5 @@ private:
     cairo_surface_t* m_surface { nullptr };
     int m_width { 0 };
     int m_height { 0 };
+    int m_scale { 1 };
 };

@@ -95,6 +95,23 @@ int CImage::GetPitch() const
     return m_surface ? cairo_image_surface_get_stride(m_surface) : 0;
 }
 
+const CImage& CImage::SourceFor(cairo_t* cr, int& factor, bool& exact) const
+{
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
+    factor = 1;
+    const CImage* source = this;
+    if (sx >= 2 && sy >= 2) {
+        if (const CImage* twin = DoubleResolution()) {
+            source = twin;
+            factor = 2;
+        }
+    }
+    // One image pixel per device pixel: copied as it is, else filtered.
+    exact = sx == factor && sy == factor;
+    return *source;
+}
+
 BOOL CImage::Draw(CDC& dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
                   int srcHeight) const
 {
@@ -102,23 +119,28 @@ BOOL CImage::Draw(CDC& dc, int xDest, int yDest, int destWidth, int destHeight, 
     if (destWidth <= 0 || destHeight <= 0 || srcWidth <= 0 || srcHeight <= 0) return FALSE;
     if (xSrc < 0 || ySrc < 0 || xSrc + srcWidth > m_width || ySrc + srcHeight > m_height) return FALSE;
 
+    cairo_t* cr = dc.GetCairo();
+    int f = 1;
+    bool exact = true;
+    const CImage& source = SourceFor(cr, f, exact);
     // Pixels may have been changed through GetBits since the last draw.
-    cairo_surface_mark_dirty(m_surface);
+    cairo_surface_mark_dirty(source.m_surface);
     // The piece alone, padded at its edges, so that scaling never blends in
     // pixels from outside the source rectangle (the nine-grid's neighbours).
-    cairo_surface_t* piece = cairo_surface_create_for_rectangle(m_surface, xSrc, ySrc, srcWidth, srcHeight);
-    cairo_t* cr = dc.GetCairo();
+    cairo_surface_t* piece =
+        cairo_surface_create_for_rectangle(source.m_surface, xSrc * f, ySrc * f, srcWidth * f, srcHeight * f);
     cairo_save(cr);
     cairo_rectangle(cr, xDest, yDest, destWidth, destHeight);
     cairo_clip(cr);
     cairo_translate(cr, xDest, yDest);
     const bool scaled = destWidth != srcWidth || destHeight != srcHeight;
     if (scaled) cairo_scale(cr, double(destWidth) / srcWidth, double(destHeight) / srcHeight);
+    if (f != 1) cairo_scale(cr, 1.0 / f, 1.0 / f);
     cairo_set_source_surface(cr, piece, 0, 0);
     cairo_pattern_t* pattern = cairo_get_source(cr);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(pattern, scaled ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
-    cairo_set_operator(cr, m_hasAlpha ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE);
+    cairo_pattern_set_filter(pattern, scaled || !exact ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+    cairo_set_operator(cr, source.m_hasAlpha ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_restore(cr);
     cairo_surface_destroy(piece);
@@ -138,13 +160,21 @@ BOOL CImage::Draw(CDC& dc, int xDest, int yDest) const
 BOOL CImage::CopyTo(CDC& dc, int xDest, int yDest) const
 {
     if (!m_surface || dc.IsNull()) return FALSE;
-    cairo_surface_mark_dirty(m_surface);
     cairo_t* cr = dc.GetCairo();
+    int f = 1;
+    bool exact = true;
+    const CImage& source = SourceFor(cr, f, exact);
+    cairo_surface_mark_dirty(source.m_surface);
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, m_surface, xDest, yDest);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_rectangle(cr, xDest, yDest, m_width, m_height);
+    cairo_translate(cr, xDest, yDest);
+    if (f != 1) cairo_scale(cr, 1.0 / f, 1.0 / f);
+    cairo_set_source_surface(cr, source.m_surface, 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    // Stretched (no twin at this scale), the edge pixels are spread to the edge, as Draw does.
+    if (!exact) cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(pattern, exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     cairo_fill(cr);
     cairo_restore(cr);
     return TRUE;

@@ -4,6 +4,11 @@
 // as having an alpha channel; PNG files without one become 24-bit images.
 // Draw composes alpha images source-over with their per-pixel alpha (which
 // must be premultiplied by then) and copies the others.
+//
+// Sizes and rectangles are in the image's own pixels, which are units of the
+// target: into a target at device scale 2 (a bitmap for a screen at scale 2)
+// an image draws from its double-resolution twin when it has one, pixel for
+// pixel, and is stretched to twice its size otherwise.
 #include <cstddef>
 #include <span>
 
@@ -50,7 +55,17 @@ public:
 
     cairo_surface_t* GetSurface() const { return m_surface; }
 
+protected:
+    // The same picture at exactly twice the width and height, the same depth
+    // and alpha; null when there is none. Asked only when drawing into a
+    // target at device scale 2 or more.
+    virtual const CImage* DoubleResolution() const { return nullptr; }
+
 private:
+    // What a draw into `cr` reads: this image, or its twin when the target's
+    // device scale wants it; `factor` is the chosen image's pixels per unit.
+    const CImage& SourceFor(cairo_t* cr, int& factor, bool& exact) const;
+
     cairo_surface_t* m_surface { nullptr };
     int m_width { 0 };
     int m_height { 0 };

@@ -164,6 +164,7 @@ CGtkNativeWindow::CGtkNativeWindow(const NativeWindowParams& params, INativeWind
     g_signal_connect(m_window, "focus-out-event", G_CALLBACK(OnFocusOut), this);
     g_signal_connect(m_window, "grab-broken-event", G_CALLBACK(OnGrabBroken), this);
     g_signal_connect(m_window, "realize", G_CALLBACK(OnRealize), this);
+    g_signal_connect(m_window, "notify::scale-factor", G_CALLBACK(OnScaleFactor), this);
 
     gtk_window_move(window, params.rect.left, params.rect.top);
     gtk_window_resize(window, std::max<LONG>(1, params.rect.Width()), std::max<LONG>(1, params.rect.Height()));
@@ -282,6 +283,8 @@ void CGtkNativeWindow::PresentPixels(const PixelView& pixels)
     gtk_widget_queue_draw(m_window);
 }
 
+// A surface with a device scale (a picture composed at device pixels) is
+// shown as it is: its scale makes it cover the client area, not GTK's.
 void CGtkNativeWindow::PresentSurface(cairo_surface_t* surface)
 {
     cairo_surface_flush(surface);
@@ -358,6 +361,14 @@ void CGtkNativeWindow::ApplyCursor()
 }
 
 void CGtkNativeWindow::OnRealize(GtkWidget*, gpointer self) { static_cast<CGtkNativeWindow*>(self)->ApplyCursor(); }
+
+// Unrealised, GTK answers with the screen's first monitor's factor.
+int CGtkNativeWindow::GetScaleFactor() { return std::max(1, gtk_widget_get_scale_factor(m_window)); }
+
+void CGtkNativeWindow::OnScaleFactor(GObject*, GParamSpec*, gpointer self)
+{
+    static_cast<CGtkNativeWindow*>(self)->m_delegate->OnNativeScaleChanged();
+}
 
 void CGtkNativeWindow::SetTitle(const std::wstring& title) { gtk_window_set_title(Window(), Utf8(title).c_str()); }
 

@@ -36,6 +36,7 @@ public:
     void Focus() override;
     void SetKeepAbove(bool above) override;
     RECT GetWorkArea() override;
+    int GetScaleFactor() override;
     void* NativeHandle() override { return m_window; }
 
     GtkWindow* Window() const { return GTK_WINDOW(m_window); }
@@ -65,6 +66,7 @@ private:
     static gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer self);
     static gboolean OnGrabBroken(GtkWidget*, GdkEvent*, gpointer self);
     static void OnRealize(GtkWidget*, gpointer self);
+    static void OnScaleFactor(GObject*, GParamSpec*, gpointer self);
     static gboolean OnSettle(gpointer self);
 
     bool OwnEvent(GdkWindow* window) const;

@@ -17,6 +17,7 @@ CSimNativeWindow::CSimNativeWindow(CSimPlatform& platform, const NativeWindowPar
     m_state.title = params.title;
     m_state.layered = params.layered;
     m_state.taskbar = params.taskbar;
+    m_state.scale = platform.m_scale;
     m_state.hints = {{1, 1}, {32767, 32767}};
     m_platform.Add(this);
 }
@@ -78,6 +79,7 @@ void CSimNativeWindow::PresentPixels(const PixelView& pixels)
     m_state.presents++;
     m_state.presentedWidth = w;
     m_state.presentedHeight = h;
+    m_state.presentedScale = 1;
 }
 
 void CSimNativeWindow::PresentSurface(cairo_surface_t* surface)
@@ -86,6 +88,9 @@ void CSimNativeWindow::PresentSurface(cairo_surface_t* surface)
     cairo_surface_flush(surface);
     PresentPixels({cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
                    cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface)});
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(surface, &sx, &sy);
+    m_state.presentedScale = int(sx);
 }
 
 std::uint32_t CSimNativeWindow::Pixel(int x, int y) const

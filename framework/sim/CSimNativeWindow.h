@@ -36,6 +36,7 @@ public:
     void Focus() override;
     void SetKeepAbove(bool above) override;
     RECT GetWorkArea() override;
+    int GetScaleFactor() override { return m_state.scale; }
     void* NativeHandle() override { return nullptr; }
 
     INativeWindowDelegate* Delegate() const { return m_delegate; }

@@ -291,6 +291,7 @@ void CSimPlatform::Reset()
     m_now = 0;
     m_workArea = kDefaultWorkArea;
     m_screen = kDefaultScreen;
+    m_scale = 1;
     m_pointer = {};
     m_answers.clear();
     m_boxes.clear();

@@ -64,6 +64,7 @@ public:
 
     RECT m_workArea;
     SIZE m_screen;
+    int m_scale { 1 };               // of windows made from now on
     POINT m_pointer;
     std::wstring m_appId;
     std::deque<int> m_answers;

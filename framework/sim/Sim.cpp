@@ -57,6 +57,19 @@ void SetIdleLimit(unsigned realMs) { P().m_idleLimitMs = realMs; }
 void SetWorkArea(const RECT& work) { P().m_workArea = work; }
 void SetScreenSize(int width, int height) { P().m_screen = {width, height}; }
 
+void SetScreenScale(int scale) { P().m_scale = std::max(1, scale); }
+
+void SetWindowScale(HWND topLevel, int scale)
+{
+    CSimNativeWindow* w = NativeOf(topLevel);
+    if (!w) return;
+    scale = std::max(1, scale);
+    if (w->m_state.scale == scale) return;
+    w->m_state.scale = scale;
+    w->Delegate()->OnNativeScaleChanged();
+    RunPending();
+}
+
 void MouseMoveScreen(POINT screen)
 {
     P().PointerTo(screen);

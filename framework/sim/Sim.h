@@ -37,6 +37,11 @@ void SetIdleLimit(unsigned realMs);
 // --- Screen ---
 void SetWorkArea(const RECT& work);
 void SetScreenSize(int width, int height);
+// Device pixels per unit of the screen: windows made from now on take it.
+void SetScreenScale(int scale);
+// The window went to a monitor of this scale (or the desktop's changed):
+// it is told, and its due paints run.
+void SetWindowScale(HWND topLevel, int scale);
 
 // --- Input ---
 // At screen coordinates (to the top-level under the point, if any) ...
@@ -89,12 +94,14 @@ struct WindowState {
     GeometryHints hints;
     std::vector<int> iconSizes;
     int presents = 0;                // pixel presentations
-    int presentedWidth = 0;
+    int presentedWidth = 0;         // in device pixels
     int presentedHeight = 0;
+    int presentedScale = 1;         // the presented surface's device scale
+    int scale = 1;                  // the window's scale factor
     HWND owner = nullptr;
 };
 WindowState GetWindowState(HWND topLevel);
-// A presented pixel as 0xAARRGGBB (premultiplied); 0 outside the picture.
+// A presented device pixel as 0xAARRGGBB (premultiplied); 0 outside the picture.
 std::uint32_t GetPresentedPixel(HWND topLevel, int x, int y);
 // The top-level the desktop shows on top at a screen point (visible, not minimised).
 HWND TopLevelAt(POINT screen);

@@ -63,4 +63,10 @@ void CTopLevelSink::OnNativeFocusChanged(bool focused)
 
 void CTopLevelSink::OnNativeCaptureLost() { CInputRouter::Instance().OnCaptureLost(m_wnd); }
 
+void CTopLevelSink::OnNativeScaleChanged()
+{
+    // Skinned windows compose at the scale they find at paint time.
+    m_wnd->Invalidate(FALSE);
+}
+
 } // namespace orv

@@ -20,6 +20,7 @@ public:
     void OnNativeCloseRequest() override;
     void OnNativeFocusChanged(bool focused) override;
     void OnNativeCaptureLost() override;
+    void OnNativeScaleChanged() override;
 
 private:
     CWnd* m_wnd { nullptr };

@@ -31,10 +31,10 @@ protected:
     orv::MessageBoxHandler m_previous;
 };
 
-SIZE PngSize(int id)
+SIZE PngSize(int id, const char* type = "PNG")
 {
     CImageEx image;
-    if (!image.LoadFromResource(orv::FindResource("PNG", id))) return {-1, -1};
+    if (!image.LoadFromResource(orv::FindResource(type, id))) return {-1, -1};
     return {image.GetWidth(), image.GetHeight()};
 }
 
@@ -184,6 +184,8 @@ TEST_F(BuiltInSkin, EveryImageHasItsSize)
     sizes[355] = {79, 15};
     for (const auto& [id, size] : sizes) {
         EXPECT_EQ(PngSize(id), size) << id;
+        // And its double-resolution copy for screens at scale 2.
+        EXPECT_EQ(PngSize(id, "PNG@2x"), (SIZE{2 * size.cx, 2 * size.cy})) << id;
         CImageEx image;
         ASSERT_TRUE(image.LoadFromResource(orv::FindResource("PNG", id)));
         EXPECT_EQ(image.GetBPP(), 32) << id;
