@@ -90,7 +90,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     const CString runPlugin = config.GetRunPlugin();
     if ((config.m_strPluginServerPath.empty() || !orv::PathExists(orv::WideToUtf8(config.m_strPluginServerPath))) &&
         !runPlugin.empty())
-        RunCommandLine(GetModulePath(FALSE) + runPlugin);
+        RunProgramInFolder(GetModulePath(FALSE), runPlugin);
 
     AddTrayIcon();
 

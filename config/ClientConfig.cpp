@@ -224,11 +224,15 @@ void ClientConfig::PrepareEnvironment(const EnvironmentInputs& inputs)
         dataFolder = GetProductDataFolder(*safeName);
         target = dataFolder + L"/" + *safeName;
     }
+    if (m_strPluginServerPath.empty()) m_strPluginServerPath = FindPluginMarker();
 
     // 3. Move the program there, unless it runs from there already.
     const CString exePath = inputs.strExePath.empty() ? GetModulePath(TRUE) : inputs.strExePath;
     if (!target.empty() && !orv::EqualsNoCase(target, exePath) && orv::Wtoi(GetAttribute("noRename")) == 0)
         RelocateProgram(exePath, target);
+
+    // Left where it was started, the program is what its entry must start.
+    const CString programTarget = orv::Wtoi(GetAttribute("noRename")) == 0 ? target : exePath;
 
     // 4.-6. Desktop entries, each only when missing.
     const CString desktop = GetDesktopFolder();
@@ -241,7 +245,7 @@ void ClientConfig::PrepareEnvironment(const EnvironmentInputs& inputs)
     if (orv::Wtoi(GetAttribute("noLink")) == 0 && safeName) {
         const CString entry = desktop + L"/" + *safeName + L".desktop";
         if (!orv::PathExists(orv::WideToUtf8(entry)))
-            CreateProgramEntry(entry, productName, target, icon(), dataFolder);
+            CreateProgramEntry(entry, productName, programTarget, icon(), dataFolder);
     }
     if (orv::Wtoi(GetAttribute("noGWLink")) == 0) {
         const CString linkName = GetGwLink();
