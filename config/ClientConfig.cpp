@@ -80,9 +80,16 @@ constexpr wchar_t kPluginClassKey[] = L"CLSID\\{b2e8d85e-c0c5-48df-8dbc-1359b339
 
 } // namespace
 
+CString ClientVersion()
+{
+    const orv::ResourceBytes version = orv::FindResource("VERSION", 1);
+    if (!version.data || version.size == 0) return L"1.0.0.1";
+    return orv::Utf8ToWide(std::string(reinterpret_cast<const char*>(version.data), version.size));
+}
+
 CString GetClientTitle()
 {
-    return ClientConfig::Instance()->GetUserClientAbout() + L" Ver " + CLIENT_VERSION;
+    return ClientConfig::Instance()->GetUserClientAbout() + L" Ver " + ClientVersion();
 }
 
 ClientConfig* ClientConfig::Instance()
@@ -214,6 +221,7 @@ void ClientConfig::PrepareEnvironment(const EnvironmentInputs& inputs)
         if (ReadStringValue(hPlugin, nullptr, path)) m_strPluginServerPath = path;
         RegCloseKey(hPlugin);
     }
+    if (m_strPluginServerPath.empty()) m_strPluginServerPath = FindPluginMarker();
 
     // 2. The product's own folder and the program's place in it. A product
     // name that cannot be a file name gets neither.
@@ -224,7 +232,6 @@ void ClientConfig::PrepareEnvironment(const EnvironmentInputs& inputs)
         dataFolder = GetProductDataFolder(*safeName);
         target = dataFolder + L"/" + *safeName;
     }
-    if (m_strPluginServerPath.empty()) m_strPluginServerPath = FindPluginMarker();
 
     // 3. Move the program there, unless it runs from there already.
     const CString exePath = inputs.strExePath.empty() ? GetModulePath(TRUE) : inputs.strExePath;
