@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <dirent.h>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "framework/system/Registry.h"
 #include "framework/system/Resources.h"
 #include "framework/core/Text.h"
+#include "framework/web/WebEngine.h"
 #include "tests/support/TestHome.h"
 
 using namespace orv;
@@ -346,4 +348,38 @@ TEST_F(PrepareEnvironmentTest, ThePlugInInstallersMarkerCountsWhenNothingIsRegis
                   "orvessa-settings 1\nkey \"CLSID\\\\{b2e8d85e-c0c5-48df-8dbc-1359b339ae32}\\\\InprocServer32\"\n"
                   "sz \"\" \"/opt/plugin/np.so\"\n");
     EXPECT_EQ(Prepare("", m_target)->m_strPluginServerPath, L"/opt/plugin/np.so");
+}
+
+TEST_F(PrepareEnvironmentTest, TheStoredGpuRenderingValueDecidesTheEnginesHardwareAcceleration)
+{
+    // In this order: the key exists from the second case on. Each case is
+    // another program (the values are per program file name).
+    struct Case {
+        const char* what;
+        std::function<void(const wchar_t* program)> store;
+        bool accelerated;
+    };
+    const Case cases[] = {
+        {"no key", [](const wchar_t*) {}, true},
+        {"key without a value: 1 is written", [](const wchar_t*) { CreateFeatureKey(L"FEATURE_GPU_RENDERING"); }, true},
+        {"0 stored", [](const wchar_t* p) { SetFeature(L"FEATURE_GPU_RENDERING", p, REG_DWORD, {0, 0, 0, 0}); }, false},
+        {"2 stored", [](const wchar_t* p) { SetFeature(L"FEATURE_GPU_RENDERING", p, REG_DWORD, {2, 0, 0, 0}); }, true},
+        {"0 for another program",
+         [](const wchar_t*) { SetFeature(L"FEATURE_GPU_RENDERING", L"other.bin", REG_DWORD, {0, 0, 0, 0}); }, true},
+        {"not a number: replaced by 1",
+         [](const wchar_t* p) { SetFeature(L"FEATURE_GPU_RENDERING", p, REG_SZ, RegStringBytes(L"0")); }, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "client_p" + std::to_string(++n) + ".bin";
+        const CString program = Utf8ToWide(name);
+        c.store(program.c_str());
+        SetWebEngineFeatures({!c.accelerated});
+        const std::string exe = m_downloads + "/" + name;
+        WriteTextFile(exe, kProgram, 0755);
+        Prepare("noRename=\"1\"", exe);
+        EXPECT_EQ(GetWebEngineFeatures().hardwareAcceleration, c.accelerated);
+    }
+    SetWebEngineFeatures({});
 }
