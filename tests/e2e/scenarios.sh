@@ -425,9 +425,11 @@ scenario_self_update() {
     [ -f "$desktop_entry" ] || e2e_fail "no desktop entry"
     gio launch "$desktop_entry" >> "$E2E_TMP/client.log" 2>&1 || e2e_fail "gio launch of the desktop entry failed"
     expect_next_and_quit "$installed" from-desktop-entry
-    # The applications menu's entry, where this build writes one.
-    local menu_entry="$XDG_DATA_HOME/applications/Orvessa.desktop"
-    if [ -f "$menu_entry" ]; then
+    # The applications menu's entry that starts the installed program, where
+    # this build writes one.
+    local menu_entry
+    menu_entry=$(grep -lF -- "$installed" "$XDG_DATA_HOME"/applications/*.desktop 2>/dev/null | head -n1 || true)
+    if [ -n "$menu_entry" ]; then
         e2e_step "the menu entry starts 1.0.0.2"
         gio launch "$menu_entry" >> "$E2E_TMP/client.log" 2>&1 || e2e_fail "gio launch of the menu entry failed"
         expect_next_and_quit "$installed" from-menu-entry
