@@ -290,8 +290,9 @@ void CMainFrame::ShowUpdateUnderWay(BOOL underWay)
 {
     const CString title = GetClientTitle();
     orv::SetNotifyIconTip(m_nid, underWay ? title + L" - " + kUpdatingTip + L" " + m_strUpdateVersion : title);
-    m_nid.uFlags = NIF_TIP;
-    Shell_NotifyIconW(NIM_MODIFY, &m_nid);
+    NOTIFYICONDATAW tip = m_nid;
+    tip.uFlags = NIF_TIP;
+    Shell_NotifyIconW(NIM_MODIFY, &tip);
 }
 
 LRESULT CMainFrame::OnUpdateDownloaded(WPARAM, LPARAM lParam)
