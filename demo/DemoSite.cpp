@@ -4,6 +4,7 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "demo/DemoText.h"
 #include "demo/Md5.h"
@@ -184,6 +185,8 @@ HttpResponse DemoSite::Handle(const HttpRequest& request)
     if (path == "/update/version.xml")
         return OnVersionFile();
     if (path == m_packagePath) {
+        if (m_options.m_packageDelayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_options.m_packageDelayMs));
         HttpResponse response = HttpResponse::Text(200, "application/octet-stream", m_servedPackage);
         response.m_headers.emplace_back("Cache-Control", "no-store");
         if (m_options.m_tamper)

@@ -20,6 +20,7 @@ struct DemoSiteOptions {
     std::string m_signKeyFile;                  // minisign secret key; empty: the package stays unsigned
     bool m_tamper { false };                    // serve a changed package under the original signature
     std::string m_packageFile;                  // a program to serve as the package; empty: the update script
+    int m_packageDelayMs { 0 };                 // the package's answer waits this long (a slow download)
     std::function<std::int64_t()> m_clock;      // seconds since 1970; the system clock when empty
 };
 

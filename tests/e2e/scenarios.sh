@@ -328,6 +328,17 @@ scenario_pack() {
 
 update_ran() { [ -e "$HOME/orvessa-update-ran" ]; }
 
+# The tray icon's tip as the desktop reads it (StatusNotifierItem ToolTip:
+# icon name, icon pixmaps, title, text).
+tray_tip() {
+    local item
+    item=$(tray_item_name)
+    [ -n "$item" ] || return 0
+    gdbus call --session --dest "$item" --object-path /StatusNotifierItem \
+        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem ToolTip 2>/dev/null
+}
+tray_tip_has() { tray_tip | grep -qF -- "$1"; }
+
 # 8. A newer version announced: the signed package is fetched, checked,
 # started, and the client steps aside.
 scenario_update() {
@@ -397,14 +408,17 @@ expect_next_and_quit() {
 scenario_self_update() {
     [ -x "${ORVESSA_E2E_NEXT:-}" ] || e2e_fail "the newer client is not built"
     local installed="$XDG_DATA_HOME/Orvessa/Orvessa"
-    start_demo --update-version 1.0.0.2 --update-package "$ORVESSA_E2E_NEXT"
+    start_demo --update-version 1.0.0.2 --update-package "$ORVESSA_E2E_NEXT" --package-delay-ms 4000
     mkdir -p "$HOME/Downloads"
     cp "$E2E_ORVESSA_E2E" "$HOME/Downloads/orvessa"
     "$HOME/Downloads/orvessa" > "$E2E_TMP/client.log" 2>&1 &
     E2E_CLIENT_PID=$!
 
-    e2e_step "1.0.0.1 downloads and checks 1.0.0.2, starts it and exits"
+    e2e_step "while 1.0.0.2 downloads, the tray icon says so"
     wait_log 30 'GET /update/version.xml'
+    wait_until 4 tray_tip_has "đang cập nhật lên bản 1.0.0.2" || e2e_fail "the tray tip does not tell of the update: $(tray_tip)"
+
+    e2e_step "1.0.0.1 downloads and checks 1.0.0.2, starts it and exits"
     wait_log 30 'GET /update/orvessa-client 200'
     wait_log 30 'GET /update/orvessa-client.minisig 200'
     wait_client_exit 30
