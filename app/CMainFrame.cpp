@@ -3,6 +3,7 @@
 #include "app/GameUrl.h"
 #include "app/Strings.h"
 #include "app/UpdateCheck.h"
+#include "framework/system/Internet.h"
 #include "browser/CIEView.h"
 #include "browser/CIEWnd.h"
 #include "common/CommandLine.h"
@@ -90,7 +91,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     const CString runPlugin = config.GetRunPlugin();
     if ((config.m_strPluginServerPath.empty() || !orv::PathExists(orv::WideToUtf8(config.m_strPluginServerPath))) &&
         !runPlugin.empty())
-        RunCommandLine(GetModulePath(FALSE) + runPlugin);
+        RunProgramInFolder(GetModulePath(FALSE), runPlugin);
 
     AddTrayIcon();
 
@@ -272,14 +273,26 @@ LRESULT CMainFrame::OnConfigDownloaded(WPARAM, LPARAM lParam)
     THREAD_PARAM_DOWN result;
     m_pDownloader->GetResult(int(lParam), result);
     if (result.strUrl.empty()) return 0;
-    orv::HandleDownloadedVersionFile(result.strUrl, GetModulePath(FALSE), CLIENT_VERSION,
+    orv::HandleDownloadedVersionFile(result.strUrl, GetModulePath(FALSE), ClientVersion(),
                                      [this](const orv::UpdatePackage& package) {
                                          m_strUpdateVersion = package.version;
                                          m_strUpdateUrl = package.url;
                                          AddDownload(package.url, WM_UPDATE_DOWNLOADED);
+                                         ShowUpdateUnderWay(TRUE);
                                      });
+    // The version file is gone: so goes its cache line.
+    orv::DeleteUrlCacheEntry(result.strName);
     SetEvent(m_pDownloader->m_hWorkEvent);
     return 0;
+}
+
+void CMainFrame::ShowUpdateUnderWay(BOOL underWay)
+{
+    const CString title = GetClientTitle();
+    orv::SetNotifyIconTip(m_nid, underWay ? title + L" - " + kUpdatingTip + L" " + m_strUpdateVersion : title);
+    NOTIFYICONDATAW tip = m_nid;
+    tip.uFlags = NIF_TIP;
+    Shell_NotifyIconW(NIM_MODIFY, &tip);
 }
 
 LRESULT CMainFrame::OnUpdateDownloaded(WPARAM, LPARAM lParam)
@@ -287,10 +300,14 @@ LRESULT CMainFrame::OnUpdateDownloaded(WPARAM, LPARAM lParam)
     if (!m_pDownloader) return 0;
     THREAD_PARAM_DOWN result;
     m_pDownloader->GetResult(int(lParam), result);
-    if (result.strUrl.empty()) return 0;
     // Only a package signed for the announced version is started, and the
-    // client steps aside only when it really runs.
-    if (!orv::VerifyAndLaunchPackage(result.strUrl, {m_strUpdateVersion, m_strUpdateUrl})) return 0;
+    // client steps aside only when it really runs; what it refused leaves
+    // nothing in the cache.
+    if (result.strUrl.empty() || !orv::VerifyAndLaunchPackage(result.strUrl, {m_strUpdateVersion, m_strUpdateUrl})) {
+        orv::DeleteUrlCacheEntry(result.strName);
+        ShowUpdateUnderWay(FALSE);
+        return 0;
+    }
     if (m_pGameWnd) m_pGameWnd->ShowSkinWindow(FALSE);
     if (m_pLoginWnd) m_pLoginWnd->ShowSkinWindow(FALSE);
     PostMessage(WM_COMMAND, ID_APP_EXIT, 0);

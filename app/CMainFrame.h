@@ -72,6 +72,8 @@ protected:
     void AddTrayIcon();
     void ShowTrayMenu();
     void StartUpdateCheck();
+    // The tray tip says that a newer version is on its way, or no longer.
+    void ShowUpdateUnderWay(BOOL underWay);
 
 private:
     // What the version file announced, checked against the package's signature.

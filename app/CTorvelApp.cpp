@@ -5,6 +5,7 @@
 #include "app/StartupStrings.h"
 #include "app/Strings.h"
 #include "config/ClientConfig.h"
+#include "config/Environment.h"
 #include "framework/shell/MessageBox.h"
 #include "framework/web/WebEngine.h"
 
@@ -26,13 +27,15 @@ BOOL CTorvelApp::InitInstance()
     }
     AfxEnableControlContainer();
 
-    const StartupStrings start = ParseStartupStrings(orv::CommandLineArgs());
+    StartupStrings start = ParseStartupStrings(orv::CommandLineArgs());
 
     // The program path stays whatever was set before (tests point it elsewhere).
     ClientConfig::EnvironmentInputs inputs = ClientConfig::GetEnvironmentInputs();
     if (!inputs.webEngineMajorVersion) inputs.webEngineMajorVersion = orv::WebEngineMajorVersion;
     ClientConfig::SetEnvironmentInputs(std::move(inputs));
     m_pConfig = ClientConfig::Instance();
+    // Started as the installed program file, the client carries no account.
+    start = ParseStartupStrings(orv::CommandLineArgs(), SafeFileName(m_pConfig->GetUserClientAbout()).value_or(CString()));
 
     // The id names the program's windows for the desktop (grouping, icon);
     // an empty product name still gives one.

@@ -12,10 +12,14 @@ struct StartupStrings {
 
 // Element 0 is the program path as invoked, element 1 the first argument.
 StartupStrings ParseStartupStrings(const std::vector<CString>& args);
+// The same for a client whose installed program file is named installedName
+// (the product's name): started as that file, it carries no account.
+StartupStrings ParseStartupStrings(const std::vector<CString>& args, const CString& installedName);
 // The same from main()'s arguments (UTF-8).
 StartupStrings ParseStartupStrings(int argc, char** argv);
 
-// "/games/client_alice(1).bin" -> "alice": after the last "/" (which must not
-// be the first character), after the last "_" (ditto), up to the first "("
-// or "."; empty when any of these is missing.
+// "/games/client_alice (1).bin" -> "alice": after the last "/" (which must
+// not be the first character) and the last "_" (ditto), up to the first "("
+// (a blank before it goes too), then up to the last "." of what is left, or
+// to the end; empty without such a "/" and "_".
 CString UserNameFromProgramPath(const CString& path);

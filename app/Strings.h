@@ -19,6 +19,9 @@ inline constexpr wchar_t kAboutVersionLine[] = L"Orvessa, bản 1.0";
 inline constexpr wchar_t kAboutNotice[] = L"Bản quyền © Lunvale";
 inline constexpr wchar_t kAboutOkCaption[] = L"OK";
 
+// Tray tip while a newer version downloads: "<title> - <this> <version>".
+inline constexpr wchar_t kUpdatingTip[] = L"đang cập nhật lên bản";
+
 // Tray menu: one pop-up, "show" / separator / "exit" (ID_APP_EXIT).
 inline constexpr wchar_t kTrayMenuName[] = L"tray";
 inline constexpr wchar_t kTrayShowText[] = L"Hiển thị giao diện chính";

@@ -9,6 +9,7 @@
 #include "framework/system/Files.h"
 #include "framework/system/Internet.h"
 #include "framework/system/PackageSignature.h"
+#include "framework/system/Resources.h"
 #include "framework/shell/Spawn.h"
 #include "framework/core/Text.h"
 #include "framework/system/XmlText.h"
@@ -91,6 +92,15 @@ void HandleDownloadedVersionFile(const CString& downloadedPath, const CString& p
                                  const CString& clientVersion, const QueuePackage& queue)
 {
     HandleDownloadedVersionFile(downloadedPath, programFolder, clientVersion, queue, DownloadCacheFolder());
+}
+
+std::string UpdatePublicKey()
+{
+    const ResourceBytes key = FindResource("UPDATEKEY", 1);
+    if (!key.data) return {};
+    std::string line(reinterpret_cast<const char*>(key.data), key.size);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    return line;
 }
 
 std::string FetchPackageSignature(const CString& signatureUrl)

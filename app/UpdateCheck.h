@@ -7,7 +7,7 @@
 //   StartUpdateCheck:     address = UpdateCheckAddress(configParam, CurrentTime32());
 //                         AddDownload(address, WM_CONFIG_DOWNLOADED); SetEvent(work)
 //   OnConfigDownloaded:   HandleDownloadedVersionFile(result.strUrl, GetModulePath(FALSE),
-//                         CLIENT_VERSION, queue) with a queue that keeps the package's
+//                         ClientVersion(), queue) with a queue that keeps the package's
 //                         version and calls AddDownload(url, WM_UPDATE_DOWNLOADED);
 //                         then SetEvent(work)
 //   OnUpdateDownloaded:   if VerifyAndLaunchPackage(result.strUrl, kept package):
@@ -16,10 +16,6 @@
 #include <string>
 
 #include "framework/core/Types.h"
-
-#ifndef ORVESSA_UPDATE_PUBKEY
-#define ORVESSA_UPDATE_PUBKEY ""
-#endif
 
 namespace orv {
 
@@ -64,9 +60,12 @@ enum class PackageOutcome {
     LaunchFailed,  // verified, but it could not be started: the client stays
 };
 
+// The program's publisher key (resource UPDATEKEY 1); empty when it has none.
+std::string UpdatePublicKey();
+
 struct PackageLaunch {
     // Base64 minisign public key of the publisher (empty: nothing verifies).
-    std::string publicKey = ORVESSA_UPDATE_PUBKEY;
+    std::string publicKey = UpdatePublicKey();
     // The signature file's text, from the package's address + ".minisig".
     std::function<std::string(const CString& signatureUrl)> fetchSignature;
     // Starts the program at path; true when its process was created.

@@ -4,15 +4,28 @@
 add_executable(orvessa_embed tools/embed_resources.cpp)
 include(${CMAKE_CURRENT_LIST_DIR}/SkinImages.cmake)
 
-# orvessa_add_resources(NAME CONFIG <xml.in> SKIN <xml> IMAGES <dir>... ICONS <dir>)
+# orvessa_add_resources(NAME CONFIG <xml.in> SKIN <xml> IMAGES <dir>... ICONS <dir>
+#                       [VERSION <a.b.c.d>] [UPDATE_PUBKEY <base64 line>])
 # Images of a later folder replace those of the same id in an earlier one.
+# The client's version (default: the project's) and the key its update
+# packages must be signed with (default: the build's) belong to the program,
+# so that one build tree can hold two versions of it.
 function(orvessa_add_resources name)
-  cmake_parse_arguments(R "" "CONFIG;SKIN;ICONS" "IMAGES" ${ARGN})
+  cmake_parse_arguments(R "" "CONFIG;SKIN;ICONS;VERSION;UPDATE_PUBKEY" "IMAGES" ${ARGN})
   set(gen ${CMAKE_BINARY_DIR}/generated/${name})
   configure_file(${R_CONFIG} ${gen}/config.xml @ONLY)
+  if(NOT DEFINED R_VERSION)
+    set(R_VERSION ${PROJECT_VERSION})
+  endif()
+  if(NOT DEFINED R_UPDATE_PUBKEY)
+    set(R_UPDATE_PUBKEY "${ORVESSA_EFFECTIVE_UPDATE_PUBKEY}")
+  endif()
+  file(CONFIGURE OUTPUT ${gen}/version.txt CONTENT "${R_VERSION}")
+  file(CONFIGURE OUTPUT ${gen}/update-key.txt CONTENT "${R_UPDATE_PUBKEY}")
 
-  set(args "XML" "400" "${gen}/config.xml" "XML" "401" "${R_SKIN}")
-  set(deps ${gen}/config.xml ${R_SKIN})
+  set(args "XML" "400" "${gen}/config.xml" "XML" "401" "${R_SKIN}"
+           "VERSION" "1" "${gen}/version.txt" "UPDATEKEY" "1" "${gen}/update-key.txt")
+  set(deps ${gen}/config.xml ${R_SKIN} ${gen}/version.txt ${gen}/update-key.txt)
   orvessa_skin_images(image_args image_deps ${R_IMAGES})
   list(APPEND args ${image_args})
   list(APPEND deps ${image_deps})

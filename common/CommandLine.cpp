@@ -60,3 +60,19 @@ BOOL RunCommandLine(const CString& commandLine)
     for (const auto& a : SplitCommandLine(commandLine)) argv.push_back(orv::WideToUtf8(a));
     return orv::SpawnDetached(argv, true) ? TRUE : FALSE;
 }
+
+std::vector<CString> ProgramInFolderArguments(const CString& folder, const CString& commandLine)
+{
+    std::vector<CString> args = SplitCommandLine(commandLine);
+    if (args.empty() || args[0].empty()) return {};
+    args[0] = folder + (args[0][0] == L'/' ? L"" : L"/") + args[0];
+    return args;
+}
+
+BOOL RunProgramInFolder(const CString& folder, const CString& commandLine)
+{
+    std::vector<std::string> argv;
+    for (const auto& a : ProgramInFolderArguments(folder, commandLine)) argv.push_back(orv::WideToUtf8(a));
+    if (argv.empty()) return FALSE;
+    return orv::SpawnDetached(argv, false) ? TRUE : FALSE;
+}

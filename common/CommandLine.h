@@ -19,3 +19,11 @@ std::vector<CString> SplitCommandLine(const CString& commandLine);
 // ones, and a session of its own. TRUE when the process was created. The
 // child is reaped when it ends, so it never lingers as a zombie.
 BOOL RunCommandLine(const CString& commandLine);
+
+// A program beside the client and its arguments: the first argument of
+// commandLine is a file name in folder (folder + "/" + name; it is never
+// split again, blanks in folder included), the rest are its arguments.
+// Empty when commandLine names no program.
+std::vector<CString> ProgramInFolderArguments(const CString& folder, const CString& commandLine);
+// Starts that program (no PATH search, no shell), as RunCommandLine does.
+BOOL RunProgramInFolder(const CString& folder, const CString& commandLine);

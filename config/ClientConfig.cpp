@@ -1,6 +1,7 @@
 #include "config/ClientConfig.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "framework/system/Resources.h"
 #include "framework/core/Text.h"
 #include "framework/system/XmlText.h"
+#include "framework/web/WebEngine.h"
 
 namespace {
 
@@ -78,11 +80,31 @@ constexpr FeatureControl kFeatureControls[] = {
 constexpr wchar_t kFeatureControlKey[] = L"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\";
 constexpr wchar_t kPluginClassKey[] = L"CLSID\\{b2e8d85e-c0c5-48df-8dbc-1359b339ae32}\\InprocServer32";
 
+// A feature's DWORD value for the program; nullopt when it has none.
+std::optional<DWORD> FeatureValue(const wchar_t* feature, const CString& valueName)
+{
+    HKEY hKey = nullptr;
+    const CString keyPath = CString(kFeatureControlKey) + feature;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ, &hKey) != ERROR_SUCCESS) return std::nullopt;
+    DWORD type = REG_NONE, value = 0, size = sizeof value;
+    const bool found = RegQueryValueExW(hKey, valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value),
+                                        &size) == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value;
+    RegCloseKey(hKey);
+    return found ? std::optional<DWORD>(value) : std::nullopt;
+}
+
 } // namespace
+
+CString ClientVersion()
+{
+    const orv::ResourceBytes version = orv::FindResource("VERSION", 1);
+    if (!version.data || version.size == 0) return L"1.0.0.1";
+    return orv::Utf8ToWide(std::string(reinterpret_cast<const char*>(version.data), version.size));
+}
 
 CString GetClientTitle()
 {
-    return ClientConfig::Instance()->GetUserClientAbout() + L" Ver " + CLIENT_VERSION;
+    return ClientConfig::Instance()->GetUserClientAbout() + L" Ver " + ClientVersion();
 }
 
 ClientConfig* ClientConfig::Instance()
@@ -214,6 +236,7 @@ void ClientConfig::PrepareEnvironment(const EnvironmentInputs& inputs)
         if (ReadStringValue(hPlugin, nullptr, path)) m_strPluginServerPath = path;
         RegCloseKey(hPlugin);
     }
+    if (m_strPluginServerPath.empty()) m_strPluginServerPath = FindPluginMarker();
 
     // 2. The product's own folder and the program's place in it. A product
     // name that cannot be a file name gets neither.
@@ -230,6 +253,9 @@ void ClientConfig::PrepareEnvironment(const EnvironmentInputs& inputs)
     if (!target.empty() && !orv::EqualsNoCase(target, exePath) && orv::Wtoi(GetAttribute("noRename")) == 0)
         RelocateProgram(exePath, target);
 
+    // Left where it was started, the program is what its entry must start.
+    const CString programTarget = orv::Wtoi(GetAttribute("noRename")) == 0 ? target : exePath;
+
     // 4.-6. Desktop entries, each only when missing.
     const CString desktop = GetDesktopFolder();
     // The product icon, written beside the program when an entry needs it.
@@ -241,7 +267,7 @@ void ClientConfig::PrepareEnvironment(const EnvironmentInputs& inputs)
     if (orv::Wtoi(GetAttribute("noLink")) == 0 && safeName) {
         const CString entry = desktop + L"/" + *safeName + L".desktop";
         if (!orv::PathExists(orv::WideToUtf8(entry)))
-            CreateProgramEntry(entry, productName, target, icon(), dataFolder);
+            CreateProgramEntry(entry, productName, programTarget, icon(), dataFolder);
     }
     if (orv::Wtoi(GetAttribute("noGWLink")) == 0) {
         const CString linkName = GetGwLink();
@@ -255,7 +281,10 @@ void ClientConfig::PrepareEnvironment(const EnvironmentInputs& inputs)
     const int engineMajor = inputs.webEngineMajorVersion ? inputs.webEngineMajorVersion() : 0;
     const CString valueName = exePath.substr(exePath.rfind(L'/') + 1);
     // Without a program name the values would land on the keys' default values.
-    if (valueName.empty()) return;
+    if (valueName.empty()) {
+        orv::SetWebEngineFeatures({});
+        return;
+    }
     for (const auto& feature : kFeatureControls) {
         const CString keyPath = CString(kFeatureControlKey) + feature.name;
         HKEY hKey = nullptr;
@@ -271,4 +300,8 @@ void ClientConfig::PrepareEnvironment(const EnvironmentInputs& inputs)
             RegSetValueExW(hKey, valueName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
         RegCloseKey(hKey);
     }
+    // What the engine has of them: GPU rendering, as stored (0 turns it off).
+    orv::WebEngineFeatures features;
+    features.hardwareAcceleration = FeatureValue(L"FEATURE_GPU_RENDERING", valueName).value_or(1) != 0;
+    orv::SetWebEngineFeatures(features);
 }

@@ -7,9 +7,10 @@
 
 #include "framework/core/Types.h"
 
-inline constexpr wchar_t CLIENT_VERSION[] = L"1.0.0.1";
+// The program's version (resource VERSION 1); "1.0.0.1" when it has none.
+CString ClientVersion();
 
-// "<userClientAbout> Ver <CLIENT_VERSION>": tray tip, game window title,
+// "<userClientAbout> Ver <ClientVersion()>": tray tip, game window title,
 // caption of the quit confirmation.
 CString GetClientTitle();
 

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "framework/system/Files.h"
 #include "framework/system/Resources.h"
 #include "framework/core/Text.h"
@@ -129,6 +131,19 @@ BOOL CreateLinkEntry(const CString& entryPath, const CString& name, const CStrin
     entry += "URL=" + DesktopEntryString(url) + "\n";
     if (!iconPath.empty()) entry += "Icon=" + DesktopEntryString(iconPath) + "\n";
     return orv::CreateFileExclusively(Native(entryPath), entry, kLauncherMode) ? TRUE : FALSE;
+}
+
+CString FindPluginMarker()
+{
+    std::vector<std::string> folders {orv::UserConfigFolder()};
+    for (auto& folder : orv::SystemConfigFolders()) folders.push_back(std::move(folder));
+    for (const auto& folder : folders) {
+        const auto text = orv::ReadWholeFile(folder + "/orvessa/plugin");
+        if (!text) continue;
+        const std::string line = text->substr(0, text->find('\n'));
+        return !line.empty() && line[0] == '/' ? orv::Utf8ToWide(line) : CString();
+    }
+    return {};
 }
 
 DWORD GetBrowserEmulationValue(int engineMajorVersion)

@@ -38,6 +38,11 @@ BOOL CreateProgramEntry(const CString& entryPath, const CString& name, const CSt
                         const CString& iconPath, const CString& workDir);
 BOOL CreateLinkEntry(const CString& entryPath, const CString& name, const CString& url, const CString& iconPath);
 
+// Where the game's plug-in installer says it put the plug-in: the first line
+// of "orvessa/plugin" in the user's config folder, else in the first system
+// config folder that has one. Only an absolute path counts; empty otherwise.
+CString FindPluginMarker();
+
 // FEATURE_BROWSER_EMULATION for an engine major version: 8 -> 8888,
 // 10 -> 10001, 11 -> 11000, anything else (0 = unknown) -> 9999.
 DWORD GetBrowserEmulationValue(int engineMajorVersion);

@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <ctime>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "demo/DemoText.h"
 #include "demo/Md5.h"
@@ -110,7 +113,21 @@ bool DemoSite::Prepare(std::uint16_t port, std::string* error)
         return false;
     }
     m_baseUrl = "http://127.0.0.1:" + std::to_string(port);
-    m_package = RenderTemplate(SiteText("orvessa-update.sh"), { { "VERSION", m_options.m_updateVersion } });
+    if (m_options.m_packageFile.empty()) {
+        m_packagePath = "/update/orvessa-update.sh";
+        m_package = RenderTemplate(SiteText("orvessa-update.sh"), { { "VERSION", m_options.m_updateVersion } });
+    } else {
+        // A newer client itself: its bytes as they are.
+        std::ifstream in(m_options.m_packageFile, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        if (!in || bytes.str().empty()) {
+            if (error) *error = "cannot read the update package " + m_options.m_packageFile;
+            return false;
+        }
+        m_packagePath = "/update/orvessa-client";
+        m_package = bytes.str();
+    }
     m_servedPackage = m_package;
     if (m_options.m_tamper)
         m_servedPackage += "echo \"This line was added after the package was signed.\"\n";
@@ -167,14 +184,16 @@ HttpResponse DemoSite::Handle(const HttpRequest& request)
         return OnUserInfo(request);
     if (path == "/update/version.xml")
         return OnVersionFile();
-    if (path == "/update/orvessa-update.sh") {
+    if (path == m_packagePath) {
+        if (m_options.m_packageDelayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_options.m_packageDelayMs));
         HttpResponse response = HttpResponse::Text(200, "application/octet-stream", m_servedPackage);
         response.m_headers.emplace_back("Cache-Control", "no-store");
         if (m_options.m_tamper)
             response.m_logNote = "(tampered package)";
         return response;
     }
-    if (path == "/update/orvessa-update.sh.minisig") {
+    if (path == m_packagePath + ".minisig") {
         if (m_signature.empty())
             return HttpResponse::Error(404);
         HttpResponse response = HttpResponse::Text(200, "text/plain; charset=utf-8", m_signature);
@@ -348,7 +367,7 @@ HttpResponse DemoSite::OnVersionFile() const
 {
     HttpResponse response = HttpResponse::Text(200, "text/xml; charset=utf-8",
         "<?xml version=\"1.0\"?><UPDATE><CLIENT version=\"" + m_options.m_updateVersion + "\" url=\"" + m_baseUrl +
-        "/update/orvessa-update.sh\"/></UPDATE>");
+        m_packagePath + "\"/></UPDATE>");
     response.m_headers.emplace_back("Cache-Control", "no-store");
     response.m_logNote = "(version " + m_options.m_updateVersion + ")";
     return response;

@@ -19,6 +19,8 @@ struct DemoSiteOptions {
     std::string m_updateVersion { "1.0.0.1" };  // version the version file announces
     std::string m_signKeyFile;                  // minisign secret key; empty: the package stays unsigned
     bool m_tamper { false };                    // serve a changed package under the original signature
+    std::string m_packageFile;                  // a program to serve as the package; empty: the update script
+    int m_packageDelayMs { 0 };                 // the package's answer waits this long (a slow download)
     std::function<std::int64_t()> m_clock;      // seconds since 1970; the system clock when empty
 };
 
@@ -57,6 +59,7 @@ private:
     std::string m_baseUrl;
     std::string m_package;
     std::string m_servedPackage;
+    std::string m_packagePath; // where the version file says the package is
     std::string m_signature;
     MinisignSigner m_signer;
     std::mutex m_mutex;

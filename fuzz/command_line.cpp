@@ -1,7 +1,9 @@
 // Command lines from the configuration (the plug-in installer's runPlugin)
 // and from the update check, as they are split into a program and its
 // arguments: splitting, quoting each argument again and splitting once more
-// gives the same arguments.
+// gives the same arguments, and a program joined to a folder keeps the
+// folder whole.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -75,5 +77,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<CString> given;
     for (const auto& f : fields) given.push_back(orv::Utf8ToWide(f));
     FUZZ_CHECK(SplitCommandLine(Join(given)) == given);
+
+    // A program beside the client: the folder (the first field, blanks and
+    // quotes and all) is kept whole before the line's first word, and the
+    // other words are the line's.
+    if (!given.empty()) {
+        const CString& folder = given[0];
+        const std::vector<CString> beside = ProgramInFolderArguments(folder, line);
+        if (arguments.empty() || arguments[0].empty()) {
+            FUZZ_CHECK(beside.empty());
+        } else {
+            FUZZ_CHECK(beside.size() == arguments.size());
+            FUZZ_CHECK(beside[0].compare(0, folder.size(), folder) == 0);
+            FUZZ_CHECK(beside[0].size() == folder.size() + arguments[0].size() + (arguments[0][0] == L'/' ? 0 : 1));
+            FUZZ_CHECK(std::equal(beside.begin() + 1, beside.end(), arguments.begin() + 1));
+        }
+    }
     return 0;
 }

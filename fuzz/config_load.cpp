@@ -189,7 +189,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (safe && Fits(*safe + L".desktop", 11) && orv::Wtoi(config->GetAttribute("noLink")) == 0) {
         ++entries;
         programEntry = *safe + L".desktop";
-        CheckProgramEntry(desktop + "/" + orv::WideToUtf8(programEntry), product, target, icon);
+        // Left where it was (noRename), the program is started there.
+        const CString started = orv::Wtoi(config->GetAttribute("noRename")) == 0 ? target : orv::Utf8ToWide(g_program);
+        CheckProgramEntry(desktop + "/" + orv::WideToUtf8(programEntry), product, started, icon);
     }
     // A link entry of the same file name as the program's is not written.
     const CString link = config->GetGwLink();

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     int queued = 0;
     orv::UpdatePackage announced;
-    orv::HandleDownloadedVersionFile(orv::Utf8ToWide(g_download), orv::Utf8ToWide(g_programFolder), CLIENT_VERSION,
+    orv::HandleDownloadedVersionFile(orv::Utf8ToWide(g_download), orv::Utf8ToWide(g_programFolder), ClientVersion(),
                                      [&](const orv::UpdatePackage& p) {
                                          ++queued;
                                          announced = p;
@@ -84,15 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!orv::PathExists(g_fallbackFolder + "/config.xml"));
 
     // A package is queued only for a newer version with an address, once.
-    const bool newer = readable && orv::IsNewerVersion(read.version, CLIENT_VERSION) && !read.url.empty();
+    const bool newer = readable && orv::IsNewerVersion(read.version, ClientVersion()) && !read.url.empty();
     FUZZ_CHECK(queued == (newer ? 1 : 0));
     if (queued) {
         FUZZ_CHECK(announced.version == read.version);
         FUZZ_CHECK(announced.url == read.url);
     }
 
-    CheckComparison(read.version, CLIENT_VERSION);
-    CheckComparison(CLIENT_VERSION, read.version);
+    CheckComparison(read.version, ClientVersion());
+    CheckComparison(ClientVersion(), read.version);
     // The raw input as a version text too, against the announced one.
     const CString raw = orv::Utf8ToWide(text.substr(0, 64));
     CheckComparison(raw, read.version);

@@ -1,10 +1,13 @@
 #include "framework/gtk/WebKitBrowserControl.h"
 
+#include "framework/web/WebEngine.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "framework/core/Text.h"
 #include "framework/gtk/CGtkNativeChild.h"
+#include "framework/web/WebEngine.h"
 
 namespace orv {
 
@@ -367,6 +370,8 @@ CWebKitBrowserControl::CWebKitBrowserControl(IBrowserEvents& events, const Brows
 
     m_settings = webkit_settings_new();
     webkit_settings_set_javascript_can_open_windows_automatically(m_settings, TRUE);
+    if (!GetWebEngineFeatures().hardwareAcceleration)
+        webkit_settings_set_hardware_acceleration_policy(m_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     m_content = webkit_user_content_manager_new();
     g_signal_connect(m_content, "script-message-received::orvessaFrames", G_CALLBACK(OnFrameNote), this);
     webkit_user_content_manager_register_script_message_handler(m_content, "orvessaFrames");

@@ -159,7 +159,7 @@ bool IsCacheFileName(const std::string& name)
     return true;
 }
 
-std::map<std::string, std::string> LoadIndex(const std::string& folder)
+std::map<std::string, std::string> LoadIndex(const std::string& folder, bool* dropped = nullptr)
 {
     std::map<std::string, std::string> index; // address -> file name
     std::ifstream in(folder + "/index");
@@ -168,8 +168,16 @@ std::map<std::string, std::string> LoadIndex(const std::string& folder)
         const auto tab = line.find('\t');
         if (tab == std::string::npos) continue;
         std::string name = line.substr(0, tab);
-        // A damaged index must never point outside the folder.
-        if (IsCacheFileName(name) && name != "index") index[line.substr(tab + 1)] = std::move(name);
+        // A damaged index must never point outside the folder; a line whose
+        // file was deleted (a read version file, a refused or relocated
+        // package) goes with the next write.
+        if (!IsCacheFileName(name) || name == "index") continue;
+        struct stat st {};
+        if (::lstat((folder + '/' + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (dropped) *dropped = true;
+            continue;
+        }
+        index[line.substr(tab + 1)] = std::move(name);
     }
     return index;
 }
@@ -310,9 +318,13 @@ BOOL DeleteUrlCacheEntry(const CString& url)
     if (folderW.empty()) return FALSE;
     const std::string folder = WideToUtf8(folderW);
     std::lock_guard<std::mutex> guard(g_cacheLock);
-    auto index = LoadIndex(folder);
+    bool dropped = false;
+    auto index = LoadIndex(folder, &dropped);
     auto it = index.find(WideToUtf8(url));
-    if (it == index.end()) return FALSE;
+    if (it == index.end()) {
+        if (dropped) SaveIndex(folder, index);
+        return FALSE;
+    }
     ::unlink((folder + '/' + it->second).c_str());
     index.erase(it);
     SaveIndex(folder, index);

@@ -6,4 +6,12 @@ namespace orv {
 // Its major version (WebKitGTK's in the real back end, 0 headless).
 int WebEngineMajorVersion();
 
+// What the client asks of every web view it makes from then on.
+struct WebEngineFeatures {
+    // false: never use the GPU for pages (the engine's own choice otherwise).
+    bool hardwareAcceleration = true;
+};
+void SetWebEngineFeatures(const WebEngineFeatures& features);
+WebEngineFeatures GetWebEngineFeatures();
+
 } // namespace orv

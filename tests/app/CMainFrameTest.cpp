@@ -24,8 +24,11 @@ using orv::CSimBrowserControl;
 
 namespace {
 
-constexpr wchar_t kHome[] = L"http://127.0.0.1:18473/login/";
-constexpr wchar_t kGame[] = L"http://127.0.0.1:18473/user/play/?acc=alice&server=S1";
+// The built-in document's addresses, on the build's demo port.
+#define ORVESSA_TEST_WIDEN2(x) L## #x
+#define ORVESSA_TEST_WIDEN(x) ORVESSA_TEST_WIDEN2(x)
+constexpr wchar_t kHome[] = L"http://127.0.0.1:" ORVESSA_TEST_WIDEN(ORVESSA_DEMO_PORT) L"/login/";
+constexpr wchar_t kGame[] = L"http://127.0.0.1:" ORVESSA_TEST_WIDEN(ORVESSA_DEMO_PORT) L"/user/play/?acc=alice&server=S1";
 
 class CMainFrameTest : public ::testing::Test {
 protected:

@@ -135,3 +135,37 @@ TEST_F(RunCommandLineTest, ProgramsAreFoundInPathAndFailuresReportFalse)
     EXPECT_FALSE(RunCommandLine(orv::Utf8ToWide("\"" + m_folder + "\" ")));
     EXPECT_FALSE(RunCommandLine(L"no-such-program-anywhere-4711"));
 }
+
+TEST(ProgramInFolderArguments, TheFolderIsNeverSplitOnlyTheConfiguredArguments)
+{
+    struct Case {
+        const wchar_t* folder;
+        const wchar_t* line;
+        std::vector<CString> args;
+    };
+    const Case cases[] = {
+        {L"/home/u/My Games", L"setup.sh", {L"/home/u/My Games/setup.sh"}},
+        {L"/home/u/My Games", L"setup.sh --quiet \"a b\"", {L"/home/u/My Games/setup.sh", L"--quiet", L"a b"}},
+        {L"/home/u/My Games", L"\"plug in setup\" -y", {L"/home/u/My Games/plug in setup", L"-y"}},
+        {L"/home/u/a\"b", L"/setup.sh", {L"/home/u/a\"b/setup.sh"}},
+        {L"/g", L" ", {}},  // the unset value
+        {L"/g", L"", {}},
+        {L"/g", L"\"\" x", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(orv::WideToUtf8(CString(c.folder) + L" | " + c.line));
+        EXPECT_EQ(ProgramInFolderArguments(c.folder, c.line), c.args);
+    }
+}
+
+TEST_F(RunCommandLineTest, TheInstallerBesideTheClientRunsFromAFolderWithBlanks)
+{
+    ASSERT_TRUE(RunProgramInFolder(orv::Utf8ToWide(m_folder), L"record.sh \"first arg\" ;"));
+    auto args = WaitForRecord();
+    ASSERT_TRUE(args.has_value());
+    EXPECT_EQ(*args, (std::vector<std::string> {"first arg", ";"}));
+    EXPECT_FALSE(RunProgramInFolder(orv::Utf8ToWide(m_folder), L" "));
+    EXPECT_FALSE(RunProgramInFolder(orv::Utf8ToWide(m_folder), L"no-such-installer"));
+    // A name alone is never looked up in PATH.
+    EXPECT_FALSE(RunProgramInFolder(orv::Utf8ToWide(m_home.Root()), L"sh -c true"));
+}

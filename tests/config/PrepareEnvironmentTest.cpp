@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <dirent.h>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "framework/system/Registry.h"
 #include "framework/system/Resources.h"
 #include "framework/core/Text.h"
+#include "framework/web/WebEngine.h"
 #include "tests/support/TestHome.h"
 
 using namespace orv;
@@ -147,15 +149,17 @@ TEST_F(PrepareEnvironmentTest, AStartFromElsewhereReplacesTheRelocatedFile)
     EXPECT_FALSE(PathExists(m_exe));
 }
 
-TEST_F(PrepareEnvironmentTest, NoRenameKeepsTheProgramButTheEntryStillTargetsTheProductFolder)
+TEST_F(PrepareEnvironmentTest, NoRenameKeepsTheProgramAndTheEntryStartsItWhereItIs)
 {
     Prepare("noRename=\"1\"");
     EXPECT_EQ(ReadTextFile(m_exe), kProgram);
     EXPECT_FALSE(PathExists(m_target));
-    EXPECT_NE(ReadTextFile(m_programEntry).find("Exec=\"" + m_target + "\"\n"), std::string::npos);
+    EXPECT_NE(ReadTextFile(m_programEntry).find("Exec=\"" + m_exe + "\"\n"), std::string::npos);
     // Any number but 0 switches it off, as _wtoi reads it.
+    ::unlink(m_programEntry.c_str());
     Prepare("noRename=\" 0x\"");
     EXPECT_EQ(ReadTextFile(m_target), kProgram);
+    EXPECT_NE(ReadTextFile(m_programEntry).find("Exec=\"" + m_target + "\"\n"), std::string::npos);
 }
 
 TEST_F(PrepareEnvironmentTest, ExistingEntriesAreLeftAloneAndSwitchesSuppressNewOnes)
@@ -311,4 +315,71 @@ TEST(DesktopEntry, ValuesAreEscapedForTheEntryFormat)
     EXPECT_EQ(DesktopExecArgument(L"/home/u/Orvessa/Orvessa"), "\"/home/u/Orvessa/Orvessa\"");
     EXPECT_EQ(DesktopExecArgument(L"/a b/$HOME/`x`/\"q\"/100%/back\\slash"),
               "\"/a b/\\\\$HOME/\\\\`x\\\\`/\\\\\"q\\\\\"/100%%/back\\\\\\\\slash\"");
+}
+
+TEST_F(PrepareEnvironmentTest, ThePlugInInstallersMarkerCountsWhenNothingIsRegistered)
+{
+    const std::string user = m_home.ConfigHome() + "/orvessa/plugin";
+    const std::string system = m_home.SystemConfig() + "/orvessa/plugin";
+    struct Case {
+        const char* what;
+        const char* userMarker;   // nullptr: no file
+        const char* systemMarker;
+        CString expected;
+    };
+    const Case cases[] = {
+        {"none", nullptr, nullptr, L""},
+        {"user", "/home/p/.local/lib/np.so\n", nullptr, L"/home/p/.local/lib/np.so"},
+        {"system", nullptr, "/opt/plug in/np.so", L"/opt/plug in/np.so"},
+        {"the user's wins", "/u/np.so\nmore\n", "/s/np.so\n", L"/u/np.so"},
+        {"relative", "np.so\n", "/s/np.so\n", L""},
+        {"empty", "", "/s/np.so\n", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(user.c_str());
+        ::unlink(system.c_str());
+        if (c.userMarker) WriteTextFile(user, c.userMarker);
+        if (c.systemMarker) WriteTextFile(system, c.systemMarker);
+        EXPECT_EQ(Prepare("", m_target)->m_strPluginServerPath, c.expected);
+    }
+    // A registered plug-in comes first.
+    WriteTextFile(m_home.SystemConfig() + "/orvessa/classes",
+                  "orvessa-settings 1\nkey \"CLSID\\\\{b2e8d85e-c0c5-48df-8dbc-1359b339ae32}\\\\InprocServer32\"\n"
+                  "sz \"\" \"/opt/plugin/np.so\"\n");
+    EXPECT_EQ(Prepare("", m_target)->m_strPluginServerPath, L"/opt/plugin/np.so");
+}
+
+TEST_F(PrepareEnvironmentTest, TheStoredGpuRenderingValueDecidesTheEnginesHardwareAcceleration)
+{
+    // In this order: the key exists from the second case on. Each case is
+    // another program (the values are per program file name).
+    struct Case {
+        const char* what;
+        std::function<void(const wchar_t* program)> store;
+        bool accelerated;
+    };
+    const Case cases[] = {
+        {"no key", [](const wchar_t*) {}, true},
+        {"key without a value: 1 is written", [](const wchar_t*) { CreateFeatureKey(L"FEATURE_GPU_RENDERING"); }, true},
+        {"0 stored", [](const wchar_t* p) { SetFeature(L"FEATURE_GPU_RENDERING", p, REG_DWORD, {0, 0, 0, 0}); }, false},
+        {"2 stored", [](const wchar_t* p) { SetFeature(L"FEATURE_GPU_RENDERING", p, REG_DWORD, {2, 0, 0, 0}); }, true},
+        {"0 for another program",
+         [](const wchar_t*) { SetFeature(L"FEATURE_GPU_RENDERING", L"other.bin", REG_DWORD, {0, 0, 0, 0}); }, true},
+        {"not a number: replaced by 1",
+         [](const wchar_t* p) { SetFeature(L"FEATURE_GPU_RENDERING", p, REG_SZ, RegStringBytes(L"0")); }, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "client_p" + std::to_string(++n) + ".bin";
+        const CString program = Utf8ToWide(name);
+        c.store(program.c_str());
+        SetWebEngineFeatures({!c.accelerated});
+        const std::string exe = m_downloads + "/" + name;
+        WriteTextFile(exe, kProgram, 0755);
+        Prepare("noRename=\"1\"", exe);
+        EXPECT_EQ(GetWebEngineFeatures().hardwareAcceleration, c.accelerated);
+    }
+    SetWebEngineFeatures({});
 }

@@ -84,6 +84,9 @@ TEST(DemoProgram, RefusesBadArguments)
         { { "--frobnicate" }, 2, "unknown option" },
         { { "--port", "0", "--update-version", "1.0;rm -rf" }, 1, "digits and dots" },
         { { "--port", "0", "--sign-key", "/nonexistent/demo.key" }, 1, "secret key" },
+        { { "--port", "0", "--update-package", "/nonexistent/client" }, 1, "/nonexistent/client" },
+        { { "--package-delay-ms", "60001" }, 2, "--package-delay-ms" },
+        { { "--package-delay-ms", "-1" }, 2, "--package-delay-ms" },
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv = { ORVESSA_DEMO_TEST_PROGRAM };

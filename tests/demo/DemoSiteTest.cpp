@@ -505,3 +505,43 @@ TEST_F(DemoSiteTest, WithoutASigningKeyThereIsNoSignature)
     EXPECT_EQ(Get(m_port, "/update/orvessa-update.sh").m_status, 200);
     EXPECT_EQ(Get(m_port, "/update/orvessa-update.sh.minisig").m_status, 404);
 }
+
+TEST_F(DemoSiteTest, AProgramServedAsThePackageGoesOutAsItIsAndSigned)
+{
+    ASSERT_TRUE(HaveMinisign()) << "minisign is needed (scripts/setup.sh installs it)";
+    ScratchDir dir;
+    const std::string program = std::string("\x7f" "ELF pretend client\0with a NUL\n", 30);
+    DemoSiteOptions options;
+    options.m_updateVersion = "1.0.0.2";
+    options.m_signKeyFile = ORVESSA_DEMO_TEST_SECRET_KEY;
+    options.m_packageFile = dir.Write("next-client", program);
+    StartSite(options);
+    const HttpReply version = Get(m_port, "/update/version.xml");
+    EXPECT_NE(version.m_body.find("version=\"1.0.0.2\" url=\"http://127.0.0.1:" + std::to_string(m_port) +
+                                  "/update/orvessa-client\""),
+              std::string::npos)
+        << version.m_body;
+    const HttpReply package = Get(m_port, "/update/orvessa-client");
+    const HttpReply signature = Get(m_port, "/update/orvessa-client.minisig");
+    ASSERT_EQ(package.m_status, 200);
+    EXPECT_EQ(package.m_body, program);
+    ASSERT_EQ(signature.m_status, 200);
+    // The script is not served beside it.
+    EXPECT_EQ(Get(m_port, "/update/orvessa-update.sh").m_status, 404);
+    const ProcessResult verified =
+        RunProcess({ ORVESSA_DEMO_TEST_MINISIGN, "-V", "-p", ORVESSA_DEMO_TEST_PUBLIC_KEY, "-m",
+                     dir.Write("got", package.m_body), "-x", dir.Write("got.minisig", signature.m_body) });
+    EXPECT_EQ(verified.m_exitCode, 0) << verified.m_output;
+    EXPECT_NE(verified.m_output.find("Trusted comment: version:1.0.0.2"), std::string::npos) << verified.m_output;
+}
+
+TEST_F(DemoSiteTest, AMissingProgramToServeIsRefused)
+{
+    DemoSiteOptions options;
+    options.m_key = "k";
+    options.m_packageFile = "/nonexistent/next-client";
+    DemoSite site(options);
+    std::string error;
+    EXPECT_FALSE(site.Prepare(1, &error));
+    EXPECT_NE(error.find("/nonexistent/next-client"), std::string::npos) << error;
+}

@@ -328,6 +328,17 @@ scenario_pack() {
 
 update_ran() { [ -e "$HOME/orvessa-update-ran" ]; }
 
+# The tray icon's tip as the desktop reads it (StatusNotifierItem ToolTip:
+# icon name, icon pixmaps, title, text).
+tray_tip() {
+    local item
+    item=$(tray_item_name)
+    [ -n "$item" ] || return 0
+    gdbus call --session --dest "$item" --object-path /StatusNotifierItem \
+        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem ToolTip 2>/dev/null
+}
+tray_tip_has() { tray_tip | grep -qF -- "$1"; }
+
 # 8. A newer version announced: the signed package is fetched, checked,
 # started, and the client steps aside.
 scenario_update() {
@@ -352,6 +363,94 @@ scenario_update_tampered() {
     client_running || e2e_fail "client ended"
     update_ran && e2e_fail "the tampered update ran"
     login_shown || e2e_fail "login window gone"
+    [ "$(cache_files)" -eq 0 ] || e2e_fail "the refused package stays in the cache: $(ls -a "$(cache_folder)")"
+    [ "$(index_lines)" -eq 0 ] || e2e_fail "the cache index keeps lines: $(cat "$(cache_folder)/index")"
+}
+
+# The process of the shown login window, or nothing.
+login_window_pid() {
+    local id
+    id=$(find_window "$LOGIN_X" "$LOGIN_Y" "$LOGIN_W" "$LOGIN_H") && xdotool getwindowpid "$id" 2>/dev/null
+}
+
+# The program a process runs, as the kernel knows it.
+program_of() { readlink "/proc/$1/exe" 2>/dev/null; }
+
+cache_folder() { echo "$XDG_CACHE_HOME/orvessa/downloads"; }
+# Files of the download cache but its index, and the index's lines.
+cache_files() { find "$(cache_folder)" -mindepth 1 -maxdepth 1 ! -name index 2>/dev/null | wc -l; }
+cache_empty() { [ "$(cache_files)" -eq 0 ]; }
+index_lines() { if [ -f "$(cache_folder)/index" ]; then wc -l < "$(cache_folder)/index"; else echo 0; fi; }
+
+NEXT_QUIT_BOX="^Orvessa Ver 1\.0\.0\.2$"
+
+# The client of the login window shown runs the installed program; its quit
+# box names version 1.0.0.2, and its OK ends it. SHOT keeps a screenshot.
+expect_next_and_quit() {
+    local installed=$1 shot=$2 pid box
+    wait_login 30
+    pid=$(login_window_pid)
+    [ -n "$pid" ] || e2e_fail "no process for the login window"
+    [ "$(program_of "$pid")" = "$installed" ] || e2e_fail "the client runs $(program_of "$pid"), not $installed"
+    # shellcheck disable=SC2086
+    click $LOGIN_CLOSE
+    wait_until 10 window_named_shown "$NEXT_QUIT_BOX" || e2e_fail "no quit box of version 1.0.0.2: $(list_windows)"
+    e2e_shot "$shot"
+    box=$(find_window_named "$NEXT_QUIT_BOX")
+    click_in_box "$box" 3
+    wait_until 15 e2e_gone "$pid" || { e2e_stop "$pid"; e2e_fail "version 1.0.0.2 did not end on OK"; }
+}
+
+# 9. The update package is the newer client itself: version 1.0.0.1, started
+# from a download folder, fetches 1.0.0.2, checks its signature, starts it
+# and exits; 1.0.0.2 moves itself over the installed program, shows its
+# version, and the desktop's entries start it.
+scenario_self_update() {
+    [ -x "${ORVESSA_E2E_NEXT:-}" ] || e2e_fail "the newer client is not built"
+    local installed="$XDG_DATA_HOME/Orvessa/Orvessa"
+    start_demo --update-version 1.0.0.2 --update-package "$ORVESSA_E2E_NEXT" --package-delay-ms 4000
+    mkdir -p "$HOME/Downloads"
+    cp "$E2E_ORVESSA_E2E" "$HOME/Downloads/orvessa"
+    "$HOME/Downloads/orvessa" > "$E2E_TMP/client.log" 2>&1 &
+    E2E_CLIENT_PID=$!
+
+    e2e_step "while 1.0.0.2 downloads, the tray icon says so"
+    wait_log 30 'GET /update/version.xml'
+    wait_until 4 tray_tip_has "đang cập nhật lên bản 1.0.0.2" || e2e_fail "the tray tip does not tell of the update: $(tray_tip)"
+
+    e2e_step "1.0.0.1 downloads and checks 1.0.0.2, starts it and exits"
+    wait_log 30 'GET /update/orvessa-client 200'
+    wait_log 30 'GET /update/orvessa-client.minisig 200'
+    wait_client_exit 30
+    [ "$E2E_CLIENT_STATUS" -eq 0 ] || e2e_fail "client exit status $E2E_CLIENT_STATUS"
+
+    e2e_step "1.0.0.2 moved itself over the installed program and names its version"
+    wait_until 30 cmp -s "$installed" "$ORVESSA_E2E_NEXT" || e2e_fail "the installed program is not 1.0.0.2"
+    [ ! -e "$HOME/Downloads/orvessa" ] || e2e_fail "the downloaded 1.0.0.1 is still there"
+    # Asked again by 1.0.0.2, which finds nothing newer.
+    wait_log 30 'GET /update/version.xml' 2
+    # The package left the cache when it moved, and the version file once read.
+    wait_until 30 cache_empty || e2e_fail "the cache keeps $(cache_files) file(s): $(ls -a "$(cache_folder)")"
+    expect_next_and_quit "$installed" self-updated
+    E2E_CLIENT_PID=""
+
+    e2e_step "the desktop entry starts 1.0.0.2"
+    local desktop_entry="$HOME/Desktop/Orvessa.desktop"
+    [ -f "$desktop_entry" ] || e2e_fail "no desktop entry"
+    gio launch "$desktop_entry" >> "$E2E_TMP/client.log" 2>&1 || e2e_fail "gio launch of the desktop entry failed"
+    expect_next_and_quit "$installed" from-desktop-entry
+    # The applications menu's entry that starts the installed program, where
+    # this build writes one.
+    local menu_entry
+    menu_entry=$(grep -lF -- "$installed" "$XDG_DATA_HOME"/applications/*.desktop 2>/dev/null | head -n1 || true)
+    if [ -n "$menu_entry" ]; then
+        e2e_step "the menu entry starts 1.0.0.2"
+        gio launch "$menu_entry" >> "$E2E_TMP/client.log" 2>&1 || e2e_fail "gio launch of the menu entry failed"
+        expect_next_and_quit "$installed" from-menu-entry
+    else
+        e2e_log "no applications menu entry in this build: not checked"
+    fi
+    wait_until 30 cache_empty || e2e_fail "the cache keeps $(cache_files) file(s) after three starts"
 }
 
 # The signing key never leaves the program: after a signed start, a reload

@@ -7,6 +7,7 @@
 #include "browser/CDocHostSite.h"
 #include "framework/core/Text.h"
 #include "framework/gtk/WebKitBrowserControl.h"
+#include "framework/web/WebEngine.h"
 #include "tests/gtk/GtkTestSupport.h"
 #include "tests/gtk/support/TestHttpServer.h"
 
@@ -584,4 +585,40 @@ TEST_F(WebKitBrowserControlTest, ClearSiteCacheRemovesTheNamedSitesCache)
     control.reset();
     RunFor(500);
     EXPECT_FALSE(done);
+}
+
+// With compositing allowed (the other tests switch it off for the engine
+// as a whole), so that the engine's own choice is not "never" already.
+class WebKitAccelerationTest : public WebKitBrowserControlTest {
+protected:
+    void SetUp() override
+    {
+        ::unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+        WebKitBrowserControlTest::SetUp();
+    }
+};
+
+TEST_F(WebKitAccelerationTest, ViewsMadeWithGpuRenderingOffNeverUseHardwareAcceleration)
+{
+    Load("/titled.html");
+    ASSERT_NE(control->GetWebView(), nullptr);
+    ASSERT_NE(webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(control->GetWebView())),
+              WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER)
+        << "the engine itself never accelerates here";
+
+    orv::SetWebEngineFeatures({false});
+    Recorder other;
+    orv::BrowserOptions plain;
+    auto off = std::make_unique<CWebKitBrowserControl>(other, plain);
+    GtkWidget* second = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_container_add(GTK_CONTAINER(second), static_cast<GtkWidget*>(off->GetNativeWidget()));
+    const CString url = Wide(server.Url("/titled.html"));
+    off->Navigate(url, true);
+    ASSERT_TRUE(RunUntil([&] { return other.Find("document", url) != nullptr; }));
+    orv::SetWebEngineFeatures({});
+    ASSERT_NE(off->GetWebView(), nullptr);
+    EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(off->GetWebView())),
+              WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    off.reset();
+    gtk_widget_destroy(second);
 }
