@@ -5,6 +5,7 @@
 #include "app/StartupStrings.h"
 #include "app/Strings.h"
 #include "config/ClientConfig.h"
+#include "config/DesktopEntries.h"
 #include "framework/shell/MessageBox.h"
 #include "framework/web/WebEngine.h"
 
@@ -36,7 +37,7 @@ BOOL CTorvelApp::InitInstance()
 
     // The id names the program's windows for the desktop (grouping, icon);
     // an empty product name still gives one.
-    SetAppID((L"Lunvale." + m_pConfig->GetUserClientAbout() + L".1").c_str());
+    SetAppID(ClientAppID(m_pConfig->GetUserClientAbout()).c_str());
 
     auto* frame = new CMainFrame;
     frame->m_strUserName = start.strUserName;

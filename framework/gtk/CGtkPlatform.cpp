@@ -24,6 +24,7 @@ bool InitBackEnd(int& argc, char**& argv)
     if (!gtk_init_check(&argc, &argv)) return false;
     SetMessageBoxHandler(&gtk::CGtkPlatform::MessageBox);
     gtk::InstallUrlOpener();
+    gtk::InstallLauncherMarker();
     // The tray back end lives as long as the process: icons are removed by
     // their owners before exit, and GLib may be gone by static destruction.
     static CGtkTray* s_tray = new CGtkTray;
