@@ -170,7 +170,24 @@ LRESULT CMainFrame::OnTrayNotify(WPARAM, LPARAM lParam)
 {
     if (UINT(lParam) == WM_LBUTTONDOWN) ShowCurrentWindow();
     else if (UINT(lParam) == WM_RBUTTONDOWN) ShowTrayMenu();
+    else if (UINT(lParam) == orv::kTrayShownChanged) OnTrayShownChanged();
     return 0;
+}
+
+void CMainFrame::OnTrayShownChanged()
+{
+    // A window hidden to the tray must not be stranded when the tray goes
+    // away: it comes back, minimised to the task bar.
+    if (orv::IsNotifyIconShown(m_hWnd, TRAY_ICON_ID)) return;
+    if (m_bInGame) {
+        if (m_pGameWnd && !m_pGameWnd->IsWindowVisible()) {
+            m_pGameWnd->ShowSkinWindow(TRUE);
+            m_pGameWnd->ShowWindow(SW_MINIMIZE);
+        }
+    } else if (m_pLoginWnd && !m_pLoginWnd->IsWindowVisible()) {
+        m_pLoginWnd->ShowSkinWindow(TRUE);
+        m_pLoginWnd->ShowWindow(SW_MINIMIZE);
+    }
 }
 
 void CMainFrame::ShowCurrentWindow()

@@ -65,6 +65,7 @@ protected:
     void OnSetFocus(CWnd* pOldWnd) override;
 
     LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
+    void OnTrayShownChanged();
     LRESULT OnConfigDownloaded(WPARAM wParam, LPARAM lParam);
     LRESULT OnUpdateDownloaded(WPARAM wParam, LPARAM lParam);
     LRESULT OnDeleteClosingGameWnd(WPARAM wParam, LPARAM lParam);

@@ -24,8 +24,12 @@ using orv::CSimBrowserControl;
 
 namespace {
 
-constexpr wchar_t kHome[] = L"http://127.0.0.1:18473/login/";
-constexpr wchar_t kGame[] = L"http://127.0.0.1:18473/user/play/?acc=alice&server=S1";
+#define ORVESSA_WIDEN2(x) L## #x
+#define ORVESSA_WIDEN(x) ORVESSA_WIDEN2(x)
+// The built-in configuration's demo site, on the port this build serves it on.
+const CString kSite = L"http://127.0.0.1:" ORVESSA_WIDEN(ORVESSA_DEMO_PORT);
+const CString kHome = kSite + L"/login/";
+const CString kGame = kSite + L"/user/play/?acc=alice&server=S1";
 
 class CMainFrameTest : public ::testing::Test {
 protected:
@@ -222,6 +226,7 @@ TEST_F(CMainFrameTest, StrayCloseNoticesDoNothing)
 
 TEST_F(CMainFrameTest, TrayLeftClickBringsBackTheWindowOfTheCurrentState)
 {
+    orv::CSimTray tray;
     Start();
     CMainFrame* frame = Frame();
     frame->OpenGameWindow(kGame);
@@ -242,6 +247,106 @@ TEST_F(CMainFrameTest, TrayLeftClickBringsBackTheWindowOfTheCurrentState)
     Settle();
     frame->SendMessage(WM_COMMAND, ID_TRAY_SHOW, 0);
     EXPECT_TRUE(Visible(game));
+}
+
+TEST_F(CMainFrameTest, HideGoesToTheTrayOnlyWhileAHostShowsTheIcon)
+{
+    struct Case {
+        const char* what;
+        bool inGame;
+        std::function<void(CMainFrame&)> hide;
+    };
+    auto click = [](CWnd* window, const wchar_t* name) {
+        CSkinButton* button = nullptr;
+        if (auto* login = dynamic_cast<CHtmlWnd*>(window)) {
+            ASSERT_TRUE(login->FindButton(name, &button));
+        } else if (auto* game = dynamic_cast<CGameWnd*>(window)) {
+            ASSERT_TRUE(game->FindButton(name, &button));
+        }
+        ASSERT_NE(button, nullptr);
+        button->SendMessage(BM_CLICK);
+    };
+    const Case cases[] = {
+        {"login window's hide button", false, [&](CMainFrame& f) { click(f.m_pLoginWnd, L"min"); }},
+        {"login page's app://minimize|", false,
+         [&](CMainFrame& f) { EXPECT_FALSE(Browser(f.m_pLoginWnd->m_ieWnd->m_view)->PageClickLink(L"app://minimize|")); }},
+        {"game window's lock button", true, [&](CMainFrame& f) { click(f.m_pGameWnd, L"pack"); }},
+    };
+    for (const auto& c : cases) {
+        for (const bool host : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (host ? ", tray shown" : ", no tray host"));
+            orv::CSimTray tray;
+            tray.SetHostShowing(host);
+            Start();
+            CMainFrame* frame = Frame();
+            if (c.inGame) {
+                frame->OpenGameWindow(kGame);
+                Settle();
+            }
+            CWnd* window = c.inGame ? static_cast<CWnd*>(frame->m_pGameWnd) : frame->m_pLoginWnd;
+            c.hide(*frame);
+            Settle();
+            const auto state = sim::GetWindowState(window->m_hWnd);
+            if (host) {
+                EXPECT_FALSE(state.visible);
+                EXPECT_TRUE(tray.LeftClick(frame->m_hWnd, TRAY_ICON_ID));
+            } else {
+                // Down in the task bar, where the player finds it again.
+                EXPECT_TRUE(state.visible);
+                EXPECT_TRUE(state.minimized);
+                EXPECT_TRUE(state.taskbar);
+                EXPECT_FALSE(tray.LeftClick(frame->m_hWnd, TRAY_ICON_ID));
+                frame->ShowCurrentWindow();
+            }
+            Settle();
+            EXPECT_TRUE(Visible(window));
+            EXPECT_FALSE(sim::GetWindowState(window->m_hWnd).minimized);
+            if (!c.inGame) {
+                // The page's pop-up goes down and comes back with the login window.
+                EXPECT_TRUE(Visible(frame->m_pLoginWnd->m_ieWnd));
+            }
+            Exit();
+        }
+    }
+}
+
+TEST_F(CMainFrameTest, AWindowHiddenToTheTrayComesBackMinimisedWhenTheTrayGoesAway)
+{
+    orv::CSimTray tray;
+    Start();
+    CMainFrame* frame = Frame();
+    CHtmlWnd* login = frame->m_pLoginWnd;
+    login->HideSkinWindow();
+    Settle();
+    ASSERT_FALSE(Visible(login));
+
+    tray.SetHostShowing(false);
+    Settle();
+    EXPECT_TRUE(Visible(login));
+    EXPECT_TRUE(sim::GetWindowState(login->m_hWnd).minimized);
+    EXPECT_FALSE(Visible(login->m_ieWnd));
+
+    // The panel is back: the window stays where it is, the next hide goes to the tray again.
+    frame->ShowCurrentWindow();
+    tray.SetHostShowing(true);
+    Settle();
+    EXPECT_TRUE(Visible(login));
+    EXPECT_FALSE(sim::GetWindowState(login->m_hWnd).minimized);
+    login->HideSkinWindow();
+    Settle();
+    EXPECT_FALSE(Visible(login));
+
+    // In the game, the game window is the one brought back.
+    frame->OpenGameWindow(kGame);
+    Settle();
+    frame->m_pGameWnd->HideSkinWindow();
+    Settle();
+    ASSERT_FALSE(Visible(frame->m_pGameWnd));
+    tray.SetHostShowing(false);
+    Settle();
+    EXPECT_TRUE(sim::GetWindowState(frame->m_pGameWnd->m_hWnd).minimized);
+    EXPECT_TRUE(Visible(frame->m_pGameWnd));
+    EXPECT_FALSE(Visible(login));
 }
 
 TEST_F(CMainFrameTest, TrayTipIsTheClientTitle)
