@@ -1,5 +1,7 @@
 #include "app/CMainFrame.h"
 
+#include <deque>
+
 #include "app/GameUrl.h"
 #include "app/Strings.h"
 #include "app/UpdateCheck.h"
@@ -20,6 +22,8 @@ namespace {
 
 CMainFrame* g_pMainFrame = nullptr;
 CHtmlWnd* g_pLoginWnd = nullptr;
+// Later starts not yet taken by the frame, oldest first.
+std::deque<CString> g_laterStarts;
 
 constexpr DWORD kSkinWndExStyle = WS_EX_APPWINDOW;
 constexpr DWORD kSkinWndStyle = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -32,6 +36,12 @@ ClientConfig& Config() { return *ClientConfig::Instance(); }
 
 CMainFrame* GetMainFrame() { return g_pMainFrame; }
 CHtmlWnd* GetLoginWnd() { return g_pLoginWnd; }
+
+void QueueLaterStart(const CString& address)
+{
+    g_laterStarts.push_back(address);
+    if (g_pMainFrame) g_pMainFrame->PostMessage(WM_LATER_START, 0, 0);
+}
 
 CMainFrame::CMainFrame() = default;
 
@@ -60,7 +70,10 @@ CMainFrame::~CMainFrame()
     delete m_pSkin; // also retires the process-wide instance
     m_pSkin = nullptr;
     m_menuTray.DestroyMenu();
-    if (g_pMainFrame == this) g_pMainFrame = nullptr;
+    if (g_pMainFrame == this) {
+        g_pMainFrame = nullptr;
+        g_laterStarts.clear();
+    }
     if (GetMainFrameInstance() == this) SetMainFrameInstance(nullptr);
 }
 
@@ -124,6 +137,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     } else {
         m_pLoginWnd->ShowSkinWindow(TRUE);
     }
+    // Starts that came while the frame was being made.
+    if (!g_laterStarts.empty()) PostMessage(WM_LATER_START, 0, 0);
     return 0;
 }
 
@@ -150,6 +165,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CONFIG_DOWNLOADED: return OnConfigDownloaded(wParam, lParam);
     case WM_UPDATE_DOWNLOADED: return OnUpdateDownloaded(wParam, lParam);
     case WM_GAME_CLOSED: return OnDeleteClosingGameWnd(wParam, lParam);
+    case WM_LATER_START: return OnLaterStart(wParam, lParam);
     default: return CFrameWnd::WindowProc(message, wParam, lParam);
     }
 }
@@ -247,6 +263,17 @@ void CMainFrame::OnGameClosed()
         m_pLoginWnd->ShowSkinWindow(TRUE);
     }
     m_bInGame = FALSE;
+}
+
+LRESULT CMainFrame::OnLaterStart(WPARAM, LPARAM)
+{
+    while (!g_laterStarts.empty()) {
+        const CString address = g_laterStarts.front();
+        g_laterStarts.pop_front();
+        if (address.empty()) ShowCurrentWindow();
+        else OpenGameWindow(address);
+    }
+    return 0;
 }
 
 LRESULT CMainFrame::OnDeleteClosingGameWnd(WPARAM, LPARAM)

@@ -6,6 +6,7 @@
 #include "framework/draw/Icon.h"
 #include "framework/shell/MessageBox.h"
 #include "framework/core/Text.h"
+#include "framework/system/BusName.h"
 #include "framework/gtk/CGtkNativeWindow.h"
 #include "framework/gtk/CGtkTray.h"
 #include "framework/gtk/GtkShell.h"
@@ -222,6 +223,18 @@ bool CGtkPlatform::RegisterHotKey(int, UINT, UINT, std::function<void()>)
 }
 
 void CGtkPlatform::UnregisterHotKey(int) {}
+
+InstanceRole CGtkPlatform::ClaimInstance(const std::wstring& program, const std::wstring& player,
+                                         const std::wstring& address,
+                                         std::function<void(const std::wstring& address)> onLaterStart)
+{
+    return m_instance.Claim(ClientBusName(program, player), address, std::move(onLaterStart));
+}
+
+void CGtkPlatform::ReleaseInstance()
+{
+    m_instance.Release();
+}
 
 int CGtkPlatform::MessageBox(HWND owner, const CString& text, const CString& caption, UINT type)
 {

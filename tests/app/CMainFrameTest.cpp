@@ -7,6 +7,7 @@
 #include "browser/CIEWnd.h"
 #include "config/ClientConfig.h"
 #include "framework/core/MessageQueue.h"
+#include "framework/system/Files.h"
 #include "framework/system/Registry.h"
 #include "framework/system/Resources.h"
 #include "framework/shell/TrayIcon.h"
@@ -64,8 +65,10 @@ protected:
     static void Settle()
     {
         for (int i = 0; i < 20; ++i) {
-            const int loads = CSimBrowserControl::RunAllPending();
+            int loads = CSimBrowserControl::RunAllPending();
             sim::RunPending();
+            // Posted messages may have started loads of their own.
+            loads += CSimBrowserControl::RunAllPending();
             if (loads == 0 && orv::CMessageQueue::Instance().Empty()) break;
         }
     }
@@ -347,6 +350,94 @@ TEST_F(CMainFrameTest, AWindowHiddenToTheTrayComesBackMinimisedWhenTheTrayGoesAw
     EXPECT_TRUE(sim::GetWindowState(frame->m_pGameWnd->m_hWnd).minimized);
     EXPECT_TRUE(Visible(frame->m_pGameWnd));
     EXPECT_FALSE(Visible(login));
+}
+
+TEST_F(CMainFrameTest, ALaterStartBringsBackTheCurrentWindowOrOpensTheGameOnItsAddress)
+{
+    orv::CSimTray tray;
+    Start();
+    ASSERT_EQ(sim::HeldInstances(), (std::vector<std::pair<std::wstring, std::wstring>> {{L"Orvessa", L""}}));
+    CMainFrame* frame = Frame();
+    CHtmlWnd* login = frame->m_pLoginWnd;
+
+    // Hidden to the tray, then started again from the menu: back in front.
+    login->HideSkinWindow();
+    Settle();
+    ASSERT_FALSE(Visible(login));
+    ASSERT_TRUE(sim::StartAgain(L"Orvessa", L"", L""));
+    Settle();
+    EXPECT_TRUE(Visible(login));
+    EXPECT_TRUE(Visible(login->m_ieWnd));
+    EXPECT_TRUE(sim::ActiveWindow() == login->m_hWnd || sim::ActiveWindow() == login->m_ieWnd->m_hWnd);
+    EXPECT_FALSE(frame->m_bInGame);
+
+    // Minimised to the task bar: restored.
+    login->ShowWindow(SW_MINIMIZE);
+    ASSERT_TRUE(sim::StartAgain(L"Orvessa", L"", L""));
+    Settle();
+    EXPECT_FALSE(sim::GetWindowState(login->m_hWnd).minimized);
+
+    // With a game address: the game window on it, as for a command-line start.
+    ASSERT_TRUE(sim::StartAgain(L"Orvessa", L"", kGame));
+    Settle();
+    ASSERT_TRUE(frame->m_bInGame);
+    CGameWnd* game = frame->m_pGameWnd;
+    EXPECT_TRUE(Visible(game));
+    EXPECT_FALSE(Visible(login));
+    EXPECT_EQ(Browser(game->m_view)->GetLocationURL(), kGame);
+    EXPECT_TRUE(sim::GetWindowState(game->m_hWnd).maximized);
+
+    // In the game, a plain start brings the game window back, not the login window.
+    game->HideSkinWindow();
+    Settle();
+    ASSERT_FALSE(Visible(game));
+    ASSERT_TRUE(sim::StartAgain(L"Orvessa", L"", L""));
+    Settle();
+    EXPECT_TRUE(Visible(game));
+    EXPECT_FALSE(Visible(login));
+
+    // The program was not started on an address: closing the game goes back to the login window.
+    game->SendMessage(WM_CLOSE);
+    Settle();
+    EXPECT_TRUE(Visible(frame->m_pLoginWnd));
+    EXPECT_EQ(GetMainFrame(), frame);
+
+    // At the end the name is given up: the next start runs a client of its own.
+    Exit();
+    EXPECT_TRUE(sim::HeldInstances().empty());
+}
+
+TEST_F(CMainFrameTest, ALaterStartHandsItsAddressOverAndEndsWithoutTouchingTheMachine)
+{
+    sim::HoldInstanceElsewhere(L"Orvessa", L"");
+    orv::SetCommandLineArgs({L"/home/player/Downloads/orvessa", kGame});
+    m_app = std::make_unique<CTorvelApp>();
+    EXPECT_FALSE(m_app->InitInstance());
+    EXPECT_EQ(m_app->ExitInstance(), 0);
+    EXPECT_EQ(sim::HandedStarts(L"Orvessa", L""), std::vector<std::wstring> {kGame});
+    EXPECT_EQ(GetMainFrame(), nullptr);
+    // The machine preparation never ran: no entries, no settings.
+    EXPECT_FALSE(orv::PathExists(m_home.Desktop()));
+    EXPECT_FALSE(orv::PathExists(m_home.DataHome() + "/applications"));
+    HKEY key = nullptr;
+    EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Lunvale\\Orvessa", 0, KEY_READ, &key), ERROR_SUCCESS);
+    m_app.reset();
+
+    // Another account is another player, with a client of its own.
+    Start({L"/home/player/Downloads/client_alice.bin"});
+    ASSERT_NE(Frame(), nullptr);
+    EXPECT_TRUE(Visible(Frame()->m_pLoginWnd));
+    EXPECT_EQ(sim::HeldInstances(), (std::vector<std::pair<std::wstring, std::wstring>> {{L"Orvessa", L"alice"}}));
+}
+
+TEST_F(CMainFrameTest, WithoutASessionBusEveryStartRunsItsOwnClient)
+{
+    sim::SetSessionBus(false);
+    sim::HoldInstanceElsewhere(L"Orvessa", L"");
+    Start();
+    ASSERT_NE(Frame(), nullptr);
+    EXPECT_TRUE(Visible(Frame()->m_pLoginWnd));
+    EXPECT_TRUE(sim::HandedStarts(L"Orvessa", L"").empty());
 }
 
 TEST_F(CMainFrameTest, TrayTipIsTheClientTitle)
