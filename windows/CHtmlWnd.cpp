@@ -43,7 +43,10 @@ void CHtmlWnd::LoadSkin()
 void CHtmlWnd::ShowSkinWindow(BOOL show)
 {
     CSkinWnd::ShowSkinWindow(show);
-    if (m_ieWnd && m_ieWnd->m_hWnd) m_ieWnd->ShowWindow(show ? SW_SHOW : SW_HIDE);
+    if (!m_ieWnd || !m_ieWnd->m_hWnd) return;
+    m_ieWnd->ShowWindow(show ? SW_SHOW : SW_HIDE);
+    // Brought to the front, the window takes its page along above itself.
+    if (show) m_ieWnd->BringWindowToTop();
 }
 
 BOOL CHtmlWnd::BrowserScreenRect(RECT& rc) const
