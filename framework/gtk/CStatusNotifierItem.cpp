@@ -183,13 +183,16 @@ GVariant* CStatusNotifierItem::Property(const char* name) const
 void CStatusNotifierItem::TryRegister()
 {
     if (!m_bNameSettled || !m_bWatcherPresent || m_strService.empty()) return;
+    ++m_nPendingAnswers;
     g_dbus_connection_call(m_pBus, kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
                            g_variant_new("(s)", m_strService.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
                            kRegisterTimeoutMs, m_pCancel, &CStatusNotifierItem::OnRegisterReply, m_guard.NewToken());
 }
 
 // Every answer is passed on, changed or not: a first "not shown" is what
-// sends the icon to the XEmbed tray.
+// sends the icon to the XEmbed tray. While the watcher has questions to
+// answer, a "not shown" waits for them, so a panel that will show the icon
+// does not get an XEmbed copy of it first.
 void CStatusNotifierItem::SetRegistered(bool registered)
 {
     m_bRegistered = registered;
@@ -204,11 +207,13 @@ void CStatusNotifierItem::SetHostPresent(bool present)
 
 void CStatusNotifierItem::NotifyShown()
 {
+    if (!IsShown() && m_nPendingAnswers > 0 && m_bWatcherPresent) return;
     if (m_handlers.onShown) m_handlers.onShown(IsShown());
 }
 
 void CStatusNotifierItem::AskForHost()
 {
+    ++m_nPendingAnswers;
     g_dbus_connection_call(m_pBus, kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
                            g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"),
                            G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kRegisterTimeoutMs, m_pCancel,
@@ -223,6 +228,7 @@ void CStatusNotifierItem::OnHostReply(GObject* source, GAsyncResult* result, voi
     CLifeGuard<CStatusNotifierItem>::Free(token);
     const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
     if (error) g_error_free(error);
+    if (self && !cancelled) --self->m_nPendingAnswers;
     // A watcher that does not tell is taken at its word that it shows what registers.
     bool present = true;
     if (reply) {
@@ -257,6 +263,7 @@ void CStatusNotifierItem::OnRegisterReply(GObject* source, GAsyncResult* result,
     const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
     if (error) g_error_free(error);
     if (!self || cancelled) return;
+    --self->m_nPendingAnswers;
     // A reply that comes after the watcher went away says nothing about a host.
     self->SetRegistered(reply != nullptr && self->m_bWatcherPresent);
 }

@@ -86,6 +86,7 @@ private:
     bool m_bWatcherPresent { false };
     bool m_bRegistered { false };
     bool m_bHostPresent { false };
+    int m_nPendingAnswers { 0 }; // registrations and host questions on their way
     GCancellable* m_pCancel { nullptr };
     CLifeGuard<CStatusNotifierItem> m_guard { this };
 };

@@ -104,8 +104,9 @@ TEST_F(CGtkTrayTest, RegistersWithTheWatcherUnderItsOwnName)
     const std::string prefix = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-";
     EXPECT_EQ(watcher.Services()[0].rfind(prefix, 0), 0u) << watcher.Services()[0];
     EXPECT_EQ(watcher.Services()[0], Item()->WellKnownName());
-    const CXEmbedTrayIcon* xembed = m_tray.GetXEmbedIcon(m_hFrame, kTrayId);
-    EXPECT_TRUE(!xembed || !xembed->IsVisible()); // one icon, not two
+    // One icon, not two: no XEmbed copy was made while the watcher answered.
+    EXPECT_EQ(m_tray.GetXEmbedIcon(m_hFrame, kTrayId), nullptr);
+    EXPECT_TRUE(IsNotifyIconShown(m_hFrame, kTrayId));
 }
 
 TEST_F(CGtkTrayTest, PanelClicksReachTheOwner)
