@@ -98,6 +98,19 @@ TEST(OneClient, LaterStartsOfThePlayerHandThemselvesOverOthersRunTheirOwn)
         EXPECT_EQ(heard, c.heard);
     }
 
+    // A name held by a process that does not take the request: the start runs on its own.
+    GDBusConnection* stray = orv::test::NewBusConnection();
+    ASSERT_NE(stray, nullptr);
+    bool owned = false;
+    const guint own = g_bus_own_name_on_connection(
+        stray, orv::ClientBusName(L"Stray", L"").c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+        [](GDBusConnection*, const char*, void* flag) { *static_cast<bool*>(flag) = true; }, nullptr, &owned, nullptr);
+    ASSERT_TRUE(orv::test::WaitUntil([&] { return owned; }));
+    EXPECT_EQ(StartAgain("Stray", "", "http://127.0.0.1/"), kExitAlone);
+    g_bus_unown_name(own);
+    g_dbus_connection_close_sync(stray, nullptr, nullptr);
+    g_object_unref(stray);
+
     // Given up at exit: the next start runs a client of its own.
     orv::Platform().ReleaseInstance();
     heard.clear();
