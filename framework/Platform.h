@@ -189,7 +189,8 @@ public:
     // and may hold any characters. First: `onLaterStart` then hears, on the
     // UI thread from the event loop, the game address (empty for a plain
     // start) of every later start of the same client. Later: the running
-    // client was handed `address`.
+    // client was handed `address`. A player's client keeps the web engine's
+    // data in that player's own folders.
     virtual InstanceRole ClaimInstance(const std::wstring& program, const std::wstring& player,
                                        const std::wstring& address,
                                        std::function<void(const std::wstring& address)> onLaterStart) = 0;

@@ -228,6 +228,8 @@ InstanceRole CGtkPlatform::ClaimInstance(const std::wstring& program, const std:
                                          const std::wstring& address,
                                          std::function<void(const std::wstring& address)> onLaterStart)
 {
+    // The player's client is the player's alone, and so is its web data.
+    CWebKitBrowserControl::SetPlayer(player);
     return m_instance.Claim(ClientBusName(program, player), address, std::move(onLaterStart));
 }
 

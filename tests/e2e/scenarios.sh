@@ -375,7 +375,8 @@ bus_has() { bus_names | grep -qF "'$1'"; }
 # 12. One client per player. A later start hands itself to the running
 # client and ends (status 0) without moving its file: a plain one brings the
 # client's window to the front, one with a game address ends in the client's
-# game window on that address. Another account's client runs beside it.
+# game window on that address. Another account's client runs beside it, with
+# web data of its own.
 scenario_second_start() {
     start_demo
     start_client "$E2E_ORVESSA" orvessa
@@ -420,6 +421,9 @@ scenario_second_start() {
     kill -0 "$first" 2>/dev/null || e2e_fail "the first client ended"
     kill -0 "$alice" 2>/dev/null || e2e_fail "the account's client ended"
     bus_has com.Lunvale.Orvessa.Client || e2e_fail "the first client lost its name"
+    # Each player's web data (cookies, storage, caches) in folders of its own.
+    wait_until 10 test -d "$XDG_DATA_HOME/Lunvale.Orvessa.1-alice" || e2e_fail "no web data folder of the account's own: $(ls "$XDG_DATA_HOME")"
+    [ -d "$XDG_DATA_HOME/Lunvale.Orvessa.1" ] || e2e_fail "no web data folder of the plain client: $(ls "$XDG_DATA_HOME")"
     e2e_stop "$first"
 }
 
