@@ -11,6 +11,7 @@
 #include "common/ModulePath.h"
 #include "config/ClientConfig.h"
 #include "download/CDownloadThread.h"
+#include "framework/Platform.h"
 #include "framework/core/Events.h"
 #include "framework/system/Files.h"
 #include "framework/core/Text.h"
@@ -47,6 +48,9 @@ CMainFrame::CMainFrame() = default;
 
 CMainFrame::~CMainFrame()
 {
+    // The client is ending: a start from now on runs its own rather than
+    // handing itself to a frame that is gone.
+    orv::Platform().ReleaseInstance();
     Shell_NotifyIconW(NIM_DELETE, &m_nid);
 
     if (m_pDownloader) {

@@ -402,9 +402,13 @@ TEST_F(CMainFrameTest, ALaterStartBringsBackTheCurrentWindowOrOpensTheGameOnItsA
     EXPECT_TRUE(Visible(frame->m_pLoginWnd));
     EXPECT_EQ(GetMainFrame(), frame);
 
-    // At the end the name is given up: the next start runs a client of its own.
-    Exit();
+    // As the frame goes the name is given up: the next start runs a client of its own.
+    frame->SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
+    Settle();
+    ASSERT_EQ(GetMainFrame(), nullptr);
     EXPECT_TRUE(sim::HeldInstances().empty());
+    EXPECT_FALSE(sim::StartAgain(L"Orvessa", L"", L""));
+    Exit();
 }
 
 TEST_F(CMainFrameTest, ALaterStartHandsItsAddressOverAndEndsWithoutTouchingTheMachine)
