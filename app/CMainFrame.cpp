@@ -1,5 +1,8 @@
 #include "app/CMainFrame.h"
 
+#include <deque>
+
+#include "app/CTorvelApp.h"
 #include "app/GameUrl.h"
 #include "app/Strings.h"
 #include "app/UpdateCheck.h"
@@ -10,6 +13,7 @@
 #include "common/ModulePath.h"
 #include "config/ClientConfig.h"
 #include "download/CDownloadThread.h"
+#include "framework/Platform.h"
 #include "framework/core/Events.h"
 #include "framework/system/Files.h"
 #include "framework/core/Text.h"
@@ -21,6 +25,8 @@ namespace {
 
 CMainFrame* g_pMainFrame = nullptr;
 CHtmlWnd* g_pLoginWnd = nullptr;
+// Later starts not yet taken by the frame, oldest first.
+std::deque<CString> g_laterStarts;
 
 constexpr DWORD kSkinWndExStyle = WS_EX_APPWINDOW;
 constexpr DWORD kSkinWndStyle = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -34,10 +40,19 @@ ClientConfig& Config() { return *ClientConfig::Instance(); }
 CMainFrame* GetMainFrame() { return g_pMainFrame; }
 CHtmlWnd* GetLoginWnd() { return g_pLoginWnd; }
 
+void QueueLaterStart(const CString& address)
+{
+    g_laterStarts.push_back(address);
+    if (g_pMainFrame) g_pMainFrame->PostMessage(WM_LATER_START, 0, 0);
+}
+
 CMainFrame::CMainFrame() = default;
 
 CMainFrame::~CMainFrame()
 {
+    // The client is ending: a start from now on runs its own rather than
+    // handing itself to a frame that is gone.
+    orv::Platform().ReleaseInstance();
     Shell_NotifyIconW(NIM_DELETE, &m_nid);
 
     if (m_pDownloader) {
@@ -61,7 +76,10 @@ CMainFrame::~CMainFrame()
     delete m_pSkin; // also retires the process-wide instance
     m_pSkin = nullptr;
     m_menuTray.DestroyMenu();
-    if (g_pMainFrame == this) g_pMainFrame = nullptr;
+    if (g_pMainFrame == this) {
+        g_pMainFrame = nullptr;
+        g_laterStarts.clear();
+    }
     if (GetMainFrameInstance() == this) SetMainFrameInstance(nullptr);
 }
 
@@ -125,6 +143,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     } else {
         m_pLoginWnd->ShowSkinWindow(TRUE);
     }
+    // Starts that came while the frame was being made.
+    if (!g_laterStarts.empty()) PostMessage(WM_LATER_START, 0, 0);
     return 0;
 }
 
@@ -151,6 +171,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CONFIG_DOWNLOADED: return OnConfigDownloaded(wParam, lParam);
     case WM_UPDATE_DOWNLOADED: return OnUpdateDownloaded(wParam, lParam);
     case WM_GAME_CLOSED: return OnDeleteClosingGameWnd(wParam, lParam);
+    case WM_LATER_START: return OnLaterStart(wParam, lParam);
     default: return CFrameWnd::WindowProc(message, wParam, lParam);
     }
 }
@@ -171,7 +192,24 @@ LRESULT CMainFrame::OnTrayNotify(WPARAM, LPARAM lParam)
 {
     if (UINT(lParam) == WM_LBUTTONDOWN) ShowCurrentWindow();
     else if (UINT(lParam) == WM_RBUTTONDOWN) ShowTrayMenu();
+    else if (UINT(lParam) == orv::kTrayShownChanged) OnTrayShownChanged();
     return 0;
+}
+
+void CMainFrame::OnTrayShownChanged()
+{
+    // A window hidden to the tray must not be stranded when the tray goes
+    // away: it comes back, minimised to the task bar.
+    if (orv::IsNotifyIconShown(m_hWnd, TRAY_ICON_ID)) return;
+    if (m_bInGame) {
+        if (m_pGameWnd && !m_pGameWnd->IsWindowVisible()) {
+            m_pGameWnd->ShowSkinWindow(TRUE);
+            m_pGameWnd->ShowWindow(SW_MINIMIZE);
+        }
+    } else if (m_pLoginWnd && !m_pLoginWnd->IsWindowVisible()) {
+        m_pLoginWnd->ShowSkinWindow(TRUE);
+        m_pLoginWnd->ShowWindow(SW_MINIMIZE);
+    }
 }
 
 void CMainFrame::ShowCurrentWindow()
@@ -231,6 +269,17 @@ void CMainFrame::OnGameClosed()
         m_pLoginWnd->ShowSkinWindow(TRUE);
     }
     m_bInGame = FALSE;
+}
+
+LRESULT CMainFrame::OnLaterStart(WPARAM, LPARAM)
+{
+    while (!g_laterStarts.empty()) {
+        const CString address = g_laterStarts.front();
+        g_laterStarts.pop_front();
+        if (address.empty()) ShowCurrentWindow();
+        else OpenGameWindow(address);
+    }
+    return 0;
 }
 
 LRESULT CMainFrame::OnDeleteClosingGameWnd(WPARAM, LPARAM)
@@ -303,7 +352,18 @@ LRESULT CMainFrame::OnUpdateDownloaded(WPARAM, LPARAM lParam)
     // Only a package signed for the announced version is started, and the
     // client steps aside only when it really runs; what it refused leaves
     // nothing in the cache.
-    if (result.strUrl.empty() || !orv::VerifyAndLaunchPackage(result.strUrl, {m_strUpdateVersion, m_strUpdateUrl})) {
+    // The new version must find the player's name free, or it would hand
+    // its start over to this client, which is ending: the name goes just
+    // before the new program starts, and comes back if it cannot.
+    orv::PackageLaunch how;
+    how.launch = [this](const CString& path) {
+        orv::Platform().ReleaseInstance();
+        if (orv::LaunchPackage(path)) return true;
+        CTorvelApp::ClaimClient(m_strUserName, CString());
+        return false;
+    };
+    if (result.strUrl.empty() ||
+        !orv::VerifyAndLaunchPackage(result.strUrl, {m_strUpdateVersion, m_strUpdateUrl}, how)) {
         orv::DeleteUrlCacheEntry(result.strName);
         ShowUpdateUnderWay(FALSE);
         return 0;

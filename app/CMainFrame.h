@@ -22,6 +22,7 @@ constexpr UINT WM_TITLE_CHANGED = WM_USER + 105;     // 0x0469
 constexpr UINT WM_GS_NAME = WM_USER + 106;           // 0x046A
 constexpr UINT WM_NEW_MSG = WM_USER + 107;           // 0x046B
 constexpr UINT WM_GAME_CLOSED = WM_USER + 108;       // 0x046C
+constexpr UINT WM_LATER_START = WM_USER + 109;       // 0x046D, QueueLaterStart
 
 constexpr UINT TRAY_ICON_ID = 200;
 
@@ -65,9 +66,11 @@ protected:
     void OnSetFocus(CWnd* pOldWnd) override;
 
     LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
+    void OnTrayShownChanged();
     LRESULT OnConfigDownloaded(WPARAM wParam, LPARAM lParam);
     LRESULT OnUpdateDownloaded(WPARAM wParam, LPARAM lParam);
     LRESULT OnDeleteClosingGameWnd(WPARAM wParam, LPARAM lParam);
+    LRESULT OnLaterStart(WPARAM wParam, LPARAM lParam);
 
     void AddTrayIcon();
     void ShowTrayMenu();
@@ -84,3 +87,10 @@ private:
 // The process-wide single instances, published while the frame is created.
 CMainFrame* GetMainFrame();
 CHtmlWnd* GetLoginWnd();
+
+// Another start of this client (the same program and player) while it runs:
+// with a game address the game window opens on it, as for a command-line
+// start; without one the current window comes to the front, shown again if
+// it was hidden. Queued for the frame (posted WM_LATER_START), which may not
+// exist yet.
+void QueueLaterStart(const CString& address);

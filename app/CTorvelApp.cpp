@@ -6,6 +6,8 @@
 #include "app/Strings.h"
 #include "config/ClientConfig.h"
 #include "config/Environment.h"
+#include "config/DesktopEntries.h"
+#include "framework/Platform.h"
 #include "framework/shell/MessageBox.h"
 #include "framework/web/WebEngine.h"
 
@@ -29,6 +31,11 @@ BOOL CTorvelApp::InitInstance()
 
     StartupStrings start = ParseStartupStrings(orv::CommandLineArgs());
 
+    // One client per player, asked before the machine preparation: a later
+    // start must not move the program file over the running one's or
+    // rewrite its entries. It hands its address over and ends (status 0).
+    if (!ClaimClient(start.strUserName, start.strCmdLineUrl)) return FALSE;
+
     // The program path stays whatever was set before (tests point it elsewhere).
     ClientConfig::EnvironmentInputs inputs = ClientConfig::GetEnvironmentInputs();
     if (!inputs.webEngineMajorVersion) inputs.webEngineMajorVersion = orv::WebEngineMajorVersion;
@@ -39,7 +46,7 @@ BOOL CTorvelApp::InitInstance()
 
     // The id names the program's windows for the desktop (grouping, icon);
     // an empty product name still gives one.
-    SetAppID((L"Lunvale." + m_pConfig->GetUserClientAbout() + L".1").c_str());
+    SetAppID(ClientAppID(m_pConfig->GetUserClientAbout()).c_str());
 
     auto* frame = new CMainFrame;
     frame->m_strUserName = start.strUserName;
@@ -54,8 +61,20 @@ BOOL CTorvelApp::InitInstance()
     return TRUE;
 }
 
+bool CTorvelApp::ClaimClient(const CString& userName, const CString& address)
+{
+    // The product name straight from the built-in document: the store's own
+    // load would prepare the machine.
+    ClientConfig document;
+    document.LoadDocument();
+    const orv::InstanceRole role = orv::Platform().ClaimInstance(
+        document.GetUserClientAbout(), userName, address, [](const std::wstring& later) { QueueLaterStart(later); });
+    return role != orv::InstanceRole::Later;
+}
+
 int CTorvelApp::ExitInstance()
 {
+    orv::Platform().ReleaseInstance();
     AfxOleTerm(FALSE);
     if (m_pConfig) {
         ClientConfig::DestroyInstance(); // saves the per-user settings

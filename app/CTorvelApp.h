@@ -1,7 +1,7 @@
 #pragma once
 // The application object: brings the back end up, derives the start-up
-// values from the command line, creates the configuration store and the
-// hidden main frame; at the end destroys the store, which saves the
+// values from the command line, hands them to the player's running client
+// if one runs, else creates the configuration store and the hidden main frame; at the end destroys the store, which saves the
 // per-user settings.
 #include "framework/window/CWinApp.h"
 
@@ -16,6 +16,10 @@ public:
     BOOL OnCmdMsg(UINT nID, int nCode) override;
 
     void OnAppAbout();
+
+    // Claims the one client of this program and player on the desktop's
+    // session; false when another process runs it and was handed `address`.
+    static bool ClaimClient(const CString& userName, const CString& address);
 
     ClientConfig* m_pConfig { nullptr };
 };

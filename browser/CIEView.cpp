@@ -149,7 +149,7 @@ void CIEView::BeforeNavigate2(const CString& url, bool mainFrame, bool& cancel)
     const PageDecision decision = DecideBeforeNavigate(url, mainFrame, CurrentContext());
     switch (decision.action) {
     case PageAction::MinimizeLogin:
-        frame->GetLoginWindow()->ShowSkinWindow(FALSE);
+        frame->GetLoginWindow()->HideSkinWindow();
         break;
     case PageAction::ExitGame:
         frame->GetLoginWindow()->ConfirmExit();

@@ -44,7 +44,7 @@ public:
     // --- The page-command decisions (pure) ---
     enum class PageAction {
         None,            // nothing of the client's
-        MinimizeLogin,   // the login window's ShowSkinWindow(FALSE)
+        MinimizeLogin,   // the login window's HideSkinWindow()
         ExitGame,        // the login window's ConfirmExit()
         OpenGame,        // the main frame's OpenGameWindow(address)
         ShowChooseImage, // the login window's ShowChooseImage()

@@ -11,6 +11,8 @@ public:
     virtual ~ILoginWindowLink() = default;
     // Hides (FALSE) or shows the window together with its web view.
     virtual void ShowSkinWindow(BOOL show) = 0;
+    // The page's "hide": to the tray, or to the task bar where no tray shows the icon.
+    virtual void HideSkinWindow() = 0;
     // Asks the player whether to quit; may end the program.
     virtual void ConfirmExit() = 0;
     virtual void ShowChooseImage() = 0;

@@ -6,11 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 #include "common/ModulePath.h"
+#include "config/DesktopEntries.h"
 #include "config/Environment.h"
 #include "framework/system/Files.h"
 #include "framework/system/Registry.h"
 #include "framework/system/Resources.h"
+#include "framework/shell/Shell.h"
 #include "framework/core/Text.h"
 #include "framework/system/XmlText.h"
 #include "framework/web/WebEngine.h"
@@ -264,16 +268,25 @@ void ClientConfig::PrepareEnvironment(const EnvironmentInputs& inputs)
         written = true;
         return path;
     };
+    // The program goes on the desktop and into the applications menu (the
+    // only place GNOME starts programs from); an entry of ours whose program
+    // was moved or removed is written anew.
     if (orv::Wtoi(GetAttribute("noLink")) == 0 && safeName) {
-        const CString entry = desktop + L"/" + *safeName + L".desktop";
-        if (!orv::PathExists(orv::WideToUtf8(entry)))
-            CreateProgramEntry(entry, productName, programTarget, icon(), dataFolder);
+        const CString windowClass = ClientAppID(productName);
+        for (const CString& folder : {desktop, GetApplicationsFolder()}) {
+            const CString entry = folder + L"/" + *safeName + L".desktop";
+            if (!ProgramEntryWanted(entry)) continue;
+            ::unlink(orv::WideToUtf8(entry).c_str());
+            if (CreateProgramEntry(entry, productName, programTarget, icon(), dataFolder, windowClass) && folder == desktop)
+                orv::MarkLauncherTrusted(entry);
+        }
     }
     if (orv::Wtoi(GetAttribute("noGWLink")) == 0) {
         const CString linkName = GetGwLink();
         if (const auto safeLink = SafeFileName(linkName)) {
             const CString entry = desktop + L"/" + *safeLink + L".desktop";
-            if (!orv::PathExists(orv::WideToUtf8(entry))) CreateLinkEntry(entry, linkName, GetGwUrl(), icon());
+            if (!orv::PathExists(orv::WideToUtf8(entry)) && CreateLinkEntry(entry, linkName, GetGwUrl(), icon()))
+                orv::MarkLauncherTrusted(entry);
         }
     }
 

@@ -113,14 +113,17 @@ std::string DesktopExecArgument(std::wstring_view argument)
 }
 
 BOOL CreateProgramEntry(const CString& entryPath, const CString& name, const CString& target,
-                        const CString& iconPath, const CString& workDir)
+                        const CString& iconPath, const CString& workDir, const CString& windowClass)
 {
     std::string entry = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
     entry += "Name=" + DesktopEntryString(name) + "\n";
+    // Menus hide an entry whose program is gone.
+    entry += "TryExec=" + DesktopEntryString(target) + "\n";
     entry += "Exec=" + DesktopExecArgument(target) + "\n";
     if (!iconPath.empty()) entry += "Icon=" + DesktopEntryString(iconPath) + "\n";
     if (!workDir.empty()) entry += "Path=" + DesktopEntryString(workDir) + "\n";
     entry += "Terminal=false\n";
+    if (!windowClass.empty()) entry += "StartupWMClass=" + DesktopEntryString(windowClass) + "\n";
     return orv::CreateFileExclusively(Native(entryPath), entry, kLauncherMode) ? TRUE : FALSE;
 }
 

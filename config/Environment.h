@@ -33,9 +33,11 @@ CString WriteProductIcon(const CString& folder, const CString& name);
 // A freedesktop entry that starts target (Type=Application), and one that
 // opens a web address (Type=Link). Created only when nothing is at
 // entryPath yet, executable (0755) as desktops require of launchers. TRUE
-// when written. An empty iconPath leaves the icon out.
+// when written. An empty iconPath leaves the icon out; windowClass is the
+// WM_CLASS of the program's windows, by which docks group them under the
+// entry (empty: left out).
 BOOL CreateProgramEntry(const CString& entryPath, const CString& name, const CString& target,
-                        const CString& iconPath, const CString& workDir);
+                        const CString& iconPath, const CString& workDir, const CString& windowClass = {});
 BOOL CreateLinkEntry(const CString& entryPath, const CString& name, const CString& url, const CString& iconPath);
 
 // Where the game's plug-in installer says it put the plug-in: the first line

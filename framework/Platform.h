@@ -155,6 +155,14 @@ struct DialogTemplate {
     std::wstring okText = L"OK";
 };
 
+// Who runs a client: this process, another one that was handed the start,
+// or nobody can tell (no desktop session to ask).
+enum class InstanceRole {
+    Alone, // no session bus, or the running client did not answer: run on our own
+    First, // this process is the client; later starts reach it
+    Later, // another process is the client and has this start's request: end
+};
+
 class IPlatform {
 public:
     virtual ~IPlatform() = default;
@@ -184,6 +192,19 @@ public:
     // runs on the UI thread.
     virtual bool RegisterHotKey(int id, UINT modifiers, UINT vk, std::function<void()> pressed) = 0;
     virtual void UnregisterHotKey(int id) = 0;
+    // One client per program and player on the desktop's session (a unique
+    // name on the session bus). `program` and `player` (empty: none) name it
+    // and may hold any characters. First: `onLaterStart` then hears, on the
+    // UI thread from the event loop, the game address (empty for a plain
+    // start) of every later start of the same client. Later: the running
+    // client was handed `address`. A player's client keeps the web engine's
+    // data in that player's own folders.
+    virtual InstanceRole ClaimInstance(const std::wstring& program, const std::wstring& player,
+                                       const std::wstring& address,
+                                       std::function<void(const std::wstring& address)> onLaterStart) = 0;
+    // Gives up what ClaimInstance took (at exit: a start from now on runs
+    // its own client rather than handing over to one that is ending).
+    virtual void ReleaseInstance() = 0;
     // A web view (framework/web/BrowserControl.h); its widget goes into a window
     // through CBrowserControl::CreateNativeChild.
     virtual std::unique_ptr<CBrowserControl> CreateBrowserControl(IBrowserEvents& events,

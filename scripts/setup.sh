@@ -10,6 +10,7 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick dbus-x11 dbus-daemon libglib2.0-bin minisign curl openssl
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35
+  openbox locales
 )
 missing=()
 for p in "${packages[@]}"; do

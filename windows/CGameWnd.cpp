@@ -109,7 +109,7 @@ void CGameWnd::OnSkinButton(const SkinButtonDesc& desc)
     } else if (is(L"min")) {
         ShowWindow(SW_MINIMIZE);
     } else if (is(L"pack")) {
-        ShowSkinWindow(FALSE);
+        HideSkinWindow();
     } else if (is(L"home")) {
         OpenUrl(config->GetGwUrl());
     } else if (is(L"bbs")) {
@@ -189,7 +189,7 @@ BOOL CGameWnd::PreTranslateMessage(MSG* pMsg)
 void CGameWnd::OnHotKey(UINT nHotKeyId, UINT, UINT)
 {
     if (nHotKeyId == kHotKeyReload) m_view.Refresh();
-    else if (nHotKeyId == kHotKeyHide) ShowSkinWindow(FALSE);
+    else if (nHotKeyId == kHotKeyHide) HideSkinWindow();
 }
 
 void CGameWnd::OnLButtonDblClk(UINT nFlags, POINT point)

@@ -43,7 +43,10 @@ void CHtmlWnd::LoadSkin()
 void CHtmlWnd::ShowSkinWindow(BOOL show)
 {
     CSkinWnd::ShowSkinWindow(show);
-    if (m_ieWnd && m_ieWnd->m_hWnd) m_ieWnd->ShowWindow(show ? SW_SHOW : SW_HIDE);
+    if (!m_ieWnd || !m_ieWnd->m_hWnd) return;
+    m_ieWnd->ShowWindow(show ? SW_SHOW : SW_HIDE);
+    // Brought to the front, the window takes its page along above itself.
+    if (show) m_ieWnd->BringWindowToTop();
 }
 
 BOOL CHtmlWnd::BrowserScreenRect(RECT& rc) const
@@ -74,7 +77,15 @@ void CHtmlWnd::PlaceBrowser()
 void CHtmlWnd::OnSize(UINT nType, int cx, int cy)
 {
     CSkinWnd::OnSize(nType, cx, cy);
-    if (cx > 0 && cy > 0) PlaceBrowser();
+    if (!m_ieWnd || !m_ieWnd->m_hWnd) return;
+    // The pop-up is a window of its own: it follows this one down to the
+    // task bar and back.
+    if (nType == SIZE_MINIMIZED || cx <= 0 || cy <= 0) {
+        m_ieWnd->ShowWindow(SW_HIDE);
+        return;
+    }
+    PlaceBrowser();
+    if (IsWindowVisible() && !m_ieWnd->IsWindowVisible()) m_ieWnd->ShowWindow(SW_SHOWNA);
 }
 
 void CHtmlWnd::OnMove(int x, int y)
@@ -90,7 +101,7 @@ void CHtmlWnd::OnSkinButton(const SkinButtonDesc& desc)
     ClientConfig* config = ClientConfig::Instance();
     const CString& name = desc.name;
     if (orv::EqualsNoCase(name, L"close")) ConfirmExit();
-    else if (orv::EqualsNoCase(name, L"min")) ShowSkinWindow(FALSE);
+    else if (orv::EqualsNoCase(name, L"min")) HideSkinWindow();
     else if (orv::EqualsNoCase(name, L"home")) OpenUrl(config->GetGwUrl());
     else if (orv::EqualsNoCase(name, L"bbs")) OpenUrl(config->GetBbsUrl());
     else if (orv::EqualsNoCase(name, L"kf")) OpenUrl(config->GetKfUrl());

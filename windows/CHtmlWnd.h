@@ -4,7 +4,8 @@
 // sits in an owned pop-up (CIEWnd) that this window keeps laid exactly over
 // its "ie" area in screen coordinates: moved along with every WM_MOVE,
 // resized with every WM_SIZE, shown and hidden together with the window.
-// Around the page: hide to the tray ("min"), close with a confirmation that
+// Minimised, the window takes the pop-up down with it. Around the page: hide
+// to the tray ("min"; to the task bar where no tray shows the icon), close with a confirmation that
 // ends the program ("close"), and four links opened in the user's browser.
 #include "browser/CIEWnd.h"
 #include "browser/IEViewLinks.h"
@@ -17,6 +18,8 @@ public:
 
     // The base's showing or hiding, then the browser pop-up to match.
     void ShowSkinWindow(BOOL show) override;
+    // "min" and the page's app://minimize|: the base's hide.
+    void HideSkinWindow() override { CSkinWnd::HideSkinWindow(); }
     // The base's loading; the "choose" image starts hidden.
     void LoadSkin() override;
     void OnSkinButton(const SkinButtonDesc& desc) override;

@@ -88,6 +88,12 @@ void CSkinWnd::ShowSkinWindow(BOOL show)
     PaintLayered();
 }
 
+void CSkinWnd::HideSkinWindow()
+{
+    if (HideGoesToTray()) ShowSkinWindow(FALSE);
+    else ShowWindow(SW_MINIMIZE);
+}
+
 void CSkinWnd::OnSize(UINT nType, int cx, int cy)
 {
     CWnd::OnSize(nType, cx, cy);

@@ -29,6 +29,9 @@ public:
     virtual BOOL CreateWnd(HWND hParent, DWORD dwExStyle, DWORD dwStyle);
     // Shows (restoring a minimised window) and presents at once, or hides.
     virtual void ShowSkinWindow(BOOL show);
+    // The player's "hide": into the tray, or down to the task bar where no
+    // tray shows the program's icon (HideGoesToTray).
+    void HideSkinWindow();
     // Runs once, from WM_CREATE.
     virtual void LoadSkin();
     virtual void OnSkinButton(const SkinButtonDesc& desc) = 0;

@@ -84,6 +84,12 @@ void CSkinWnd2::ShowSkinWindow(BOOL show)
     SetForegroundWindow();
 }
 
+void CSkinWnd2::HideSkinWindow()
+{
+    if (HideGoesToTray()) ShowSkinWindow(FALSE);
+    else ShowWindow(SW_MINIMIZE);
+}
+
 void CSkinWnd2::OnSkinButton(const SkinButtonDesc&) {}
 
 void CSkinWnd2::OnCloseRequest()

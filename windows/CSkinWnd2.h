@@ -27,6 +27,9 @@ public:
     virtual BOOL CreateWnd(HWND hParent, DWORD dwExStyle, DWORD dwStyle);
     // Shows (restoring a minimised window) or hides; WM_PAINT paints it.
     virtual void ShowSkinWindow(BOOL show);
+    // The player's "hide": into the tray, or down to the task bar where no
+    // tray shows the program's icon (HideGoesToTray).
+    void HideSkinWindow();
     virtual void LoadSkin();
     virtual void OnSkinButton(const SkinButtonDesc& desc);
     virtual void DrawSkinText(CGraphics& graphics, const CString& text, COLORREF color, const SkinFontDesc& font,

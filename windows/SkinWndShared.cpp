@@ -6,10 +6,16 @@
 #include "framework/draw/StringFormat.h"
 #include "framework/core/Text.h"
 #include "framework/draw/TextFont.h"
+#include "framework/shell/TrayIcon.h"
 #include "skin/CImageEx.h"
 #include "skin/CSkinButton.h"
 #include "skin/SkinAlignPoint.h"
 #include "skin/SkinManager.h"
+
+bool HideGoesToTray()
+{
+    return orv::IsAnyNotifyIconShown();
+}
 
 CSkinButton* FindSkinButton(const SkinButtonList& buttons, const CString& name)
 {

@@ -24,6 +24,11 @@ constexpr WPARAM SC_DRAGMOVE = SC_MOVE | HTCAPTION; // 0xF012
 
 using SkinButtonList = std::vector<std::unique_ptr<CSkinButton>>;
 
+// Whether the player's "hide" may take a window off the screen into the
+// tray: only while a host shows the program's tray icon, the one way back.
+// Otherwise hiding minimises the window to the task bar.
+bool HideGoesToTray();
+
 // One button per BTN of the window element, in document order, each taking
 // the next identifier of its class's counter, placed and registered with
 // the window's tooltip.

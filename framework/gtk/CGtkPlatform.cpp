@@ -6,6 +6,7 @@
 #include "framework/draw/Icon.h"
 #include "framework/shell/MessageBox.h"
 #include "framework/core/Text.h"
+#include "framework/system/BusName.h"
 #include "framework/gtk/CGtkNativeWindow.h"
 #include "framework/gtk/CGtkTray.h"
 #include "framework/gtk/GtkShell.h"
@@ -24,6 +25,7 @@ bool InitBackEnd(int& argc, char**& argv)
     if (!gtk_init_check(&argc, &argv)) return false;
     SetMessageBoxHandler(&gtk::CGtkPlatform::MessageBox);
     gtk::InstallUrlOpener();
+    gtk::InstallLauncherMarker();
     // The tray back end lives as long as the process: icons are removed by
     // their owners before exit, and GLib may be gone by static destruction.
     static CGtkTray* s_tray = new CGtkTray;
@@ -222,6 +224,62 @@ bool CGtkPlatform::RegisterHotKey(int, UINT, UINT, std::function<void()>)
 
 void CGtkPlatform::UnregisterHotKey(int) {}
 
+InstanceRole CGtkPlatform::ClaimInstance(const std::wstring& program, const std::wstring& player,
+                                         const std::wstring& address,
+                                         std::function<void(const std::wstring& address)> onLaterStart)
+{
+    // The player's client is the player's alone, and so is its web data.
+    CWebKitBrowserControl::SetPlayer(player);
+    return m_instance.Claim(ClientBusName(program, player), address, std::move(onLaterStart));
+}
+
+void CGtkPlatform::ReleaseInstance()
+{
+    m_instance.Release();
+}
+
+namespace {
+
+// GTK 3 no longer draws the kind of a message box; the theme's picture of it
+// goes beside the text, as the player knows it from other desktops.
+void ShowKindPicture(GtkWidget* box, GtkMessageType kind)
+{
+    const char* name = nullptr;
+    switch (kind) {
+    case GTK_MESSAGE_QUESTION: name = "dialog-question"; break;
+    case GTK_MESSAGE_ERROR: name = "dialog-error"; break;
+    case GTK_MESSAGE_WARNING: name = "dialog-warning"; break;
+    case GTK_MESSAGE_INFO: name = "dialog-information"; break;
+    default: return;
+    }
+    if (!gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), name)) return;
+    GtkWidget* image = gtk_image_new_from_icon_name(name, GTK_ICON_SIZE_DIALOG);
+    gtk_widget_set_valign(image, GTK_ALIGN_START);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(box), image);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    gtk_widget_show(image);
+}
+
+// A short text makes a narrow box, whose title bar the window manager then
+// cuts ("Orves....0.0.1"): the box is kept as wide as the title in bold
+// type and the bar's own icon and buttons beside it.
+void FitTitle(GtkWidget* box, const std::string& title)
+{
+    constexpr int kTitleBarExtras = 160;
+    PangoLayout* layout = gtk_widget_create_pango_layout(box, title.c_str());
+    PangoFontDescription* font = pango_font_description_copy(pango_context_get_font_description(pango_layout_get_context(layout)));
+    pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
+    pango_layout_set_font_description(layout, font);
+    int width = 0;
+    pango_layout_get_pixel_size(layout, &width, nullptr);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    gtk_widget_set_size_request(box, width + kTitleBarExtras, -1);
+}
+
+} // namespace
+
 int CGtkPlatform::MessageBox(HWND owner, const CString& text, const CString& caption, UINT type)
 {
     GtkMessageType kind = GTK_MESSAGE_OTHER;
@@ -234,12 +292,15 @@ int CGtkPlatform::MessageBox(HWND owner, const CString& text, const CString& cap
     }
     bool asks = (type & 0xF) == MB_OKCANCEL;
     GtkWindow* parent = OwnerWindow(owner);
-    // The text is data, never a format.
+    // The text is data, never a format. The toolkit's own buttons carry its
+    // translations: their labels follow the desktop's language.
     GtkWidget* box = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                            kind, GTK_BUTTONS_NONE, "%s", WideToUtf8(text).c_str());
-    gtk_window_set_title(GTK_WINDOW(box), WideToUtf8(caption).c_str());
-    if (asks) gtk_dialog_add_button(GTK_DIALOG(box), "_Cancel", GTK_RESPONSE_CANCEL);
-    gtk_dialog_add_button(GTK_DIALOG(box), "_OK", GTK_RESPONSE_OK);
+                                            kind, asks ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
+                                            WideToUtf8(text).c_str());
+    const std::string title = WideToUtf8(caption);
+    gtk_window_set_title(GTK_WINDOW(box), title.c_str());
+    ShowKindPicture(box, kind);
+    FitTitle(box, title);
     gtk_dialog_set_default_response(GTK_DIALOG(box),
                                     asks && (type & MB_DEFBUTTON2) ? GTK_RESPONSE_CANCEL : GTK_RESPONSE_OK);
     if (type & MB_SYSTEMMODAL) gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);

@@ -9,6 +9,7 @@
 #include <glib.h>
 
 #include "framework/Platform.h"
+#include "framework/gtk/CGtkInstance.h"
 
 namespace orv::gtk {
 
@@ -34,6 +35,9 @@ public:
                                                           const BrowserOptions& options) override;
     bool RegisterHotKey(int id, UINT modifiers, UINT vk, std::function<void()> pressed) override;
     void UnregisterHotKey(int id) override;
+    InstanceRole ClaimInstance(const std::wstring& program, const std::wstring& player, const std::wstring& address,
+                               std::function<void(const std::wstring& address)> onLaterStart) override;
+    void ReleaseInstance() override;
 
     static int MessageBox(HWND owner, const CString& text, const CString& caption, UINT type);
 
@@ -50,6 +54,7 @@ private:
     unsigned m_nextTimer { 1 };
     std::atomic<bool> m_wakePending { false };
     bool m_quitEarly { false };
+    CGtkInstance m_instance;
 };
 
 } // namespace orv::gtk

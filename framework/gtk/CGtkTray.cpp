@@ -1,5 +1,9 @@
 #include "framework/gtk/CGtkTray.h"
 
+#include <string>
+
+#include <gdk/gdkx.h>
+
 #include "framework/gtk/CGtkPopupMenu.h"
 
 namespace orv {
@@ -11,6 +15,8 @@ CGtkTray::CGtkTray()
 
 CGtkTray::~CGtkTray()
 {
+    if (m_pTraySelection) g_signal_handlers_disconnect_by_data(m_pTraySelection, this);
+    if (m_nRecheck) g_source_remove(m_nRecheck);
     m_icons.clear();
     if (m_pBus) g_object_unref(m_pBus);
     if (GetTrayHost() == this) SetTrayHost(m_pPrevious);
@@ -23,6 +29,37 @@ GDBusConnection* CGtkTray::SessionBus()
         m_pBus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     }
     return m_pBus;
+}
+
+void CGtkTray::WatchTrayManager()
+{
+    if (m_pTraySelection) return;
+    GdkScreen* screen = gdk_screen_get_default();
+    GdkDisplay* display = gdk_display_get_default();
+    if (!screen || !display) return;
+    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(gdk_x11_screen_get_screen_number(screen));
+    m_pTraySelection = gtk_clipboard_get_for_display(display, gdk_atom_intern(name.c_str(), FALSE));
+    if (m_pTraySelection)
+        g_signal_connect(m_pTraySelection, "owner-change", G_CALLBACK(&CGtkTray::OnTrayManagerChanged), this);
+}
+
+void CGtkTray::OnTrayManagerChanged(GtkClipboard*, GdkEvent*, void* self)
+{
+    auto* tray = static_cast<CGtkTray*>(self);
+    constexpr guint kRecheckMs = 100;
+    constexpr int kRechecks = 30;
+    tray->m_nRechecksLeft = kRechecks;
+    if (!tray->m_nRecheck) tray->m_nRecheck = g_timeout_add(kRecheckMs, &CGtkTray::OnRecheck, tray);
+    for (auto& entry : tray->m_icons) tray->ReportShown(*entry.second);
+}
+
+gboolean CGtkTray::OnRecheck(void* self)
+{
+    auto* tray = static_cast<CGtkTray*>(self);
+    for (auto& entry : tray->m_icons) tray->ReportShown(*entry.second);
+    if (--tray->m_nRechecksLeft > 0) return G_SOURCE_CONTINUE;
+    tray->m_nRecheck = 0;
+    return G_SOURCE_REMOVE;
 }
 
 bool CGtkTray::AddIcon(const TrayIconState& state)
@@ -40,7 +77,7 @@ bool CGtkTray::AddIcon(const TrayIconState& state)
         CStatusNotifierItem::Handlers handlers;
         handlers.onMouse = [owner, id](UINT mouse) { PostTrayEvent(owner, id, mouse); };
         handlers.onCommand = [owner, id](UINT command) { PostTrayCommand(owner, id, command); };
-        handlers.onRegistered = [this, raw](bool registered) { OnRegistered(*raw, registered); };
+        handlers.onShown = [this, raw](bool shown) { OnShown(*raw, shown); };
         raw->item = std::make_unique<CStatusNotifierItem>(bus, std::move(handlers));
         // Only one item per connection can be exported; a second icon goes to the XEmbed tray.
         if (!raw->item->IsExported()) raw->item.reset();
@@ -87,13 +124,34 @@ UINT CGtkTray::TrackPopupMenu(const std::vector<PopupMenuItem>& items, POINT, HW
     return CGtkPopupMenu::Track(items);
 }
 
-void CGtkTray::OnRegistered(Icon& icon, bool registered)
+void CGtkTray::OnShown(Icon& icon, bool shown)
 {
-    if (registered) {
+    if (shown) {
         if (icon.xembed) icon.xembed->SetVisible(false);
     } else {
         ShowXEmbed(icon);
     }
+    ReportShown(icon);
+}
+
+bool CGtkTray::IsShown(const Icon& icon)
+{
+    if (icon.item && icon.item->IsShown()) return true;
+    return icon.xembed && icon.xembed->IsVisible() && icon.xembed->IsEmbedded();
+}
+
+void CGtkTray::ReportShown(Icon& icon)
+{
+    const bool shown = IsShown(icon);
+    if (shown == icon.shown) return;
+    icon.shown = shown;
+    PostTrayShownChanged(icon.owner, icon.id);
+}
+
+bool CGtkTray::IsIconShown(HWND owner, UINT id) const
+{
+    const Icon* icon = Find(owner, id);
+    return icon && IsShown(*icon);
 }
 
 void CGtkTray::ShowXEmbed(Icon& icon)
@@ -103,6 +161,8 @@ void CGtkTray::ShowXEmbed(Icon& icon)
         const UINT id = icon.id;
         icon.xembed = CXEmbedTrayIcon::Create([owner, id](UINT mouse) { PostTrayEvent(owner, id, mouse); });
         if (!icon.xembed) return;
+        icon.xembed->SetEmbeddedHandler([this, &icon] { ReportShown(icon); });
+        WatchTrayManager();
         icon.xembed->SetTip(icon.tip);
         icon.xembed->SetIcon(icon.image);
         return;
@@ -120,7 +180,7 @@ CGtkTray::Mode CGtkTray::GetMode(HWND owner, UINT id) const
 {
     const Icon* icon = Find(owner, id);
     if (!icon) return Mode::Absent;
-    if (icon->item && icon->item->IsRegistered()) return Mode::StatusNotifier;
+    if (icon->item && icon->item->IsShown()) return Mode::StatusNotifier;
     if (icon->xembed && icon->xembed->IsVisible()) return Mode::XEmbed;
     return icon->item ? Mode::Pending : Mode::Absent;
 }

@@ -101,6 +101,10 @@ CStatusNotifierItem::CStatusNotifierItem(GDBusConnection* bus, Handlers handlers
     m_nOwnName = g_bus_own_name_on_connection(m_pBus, m_strWellKnown.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
                                               &CStatusNotifierItem::OnNameAcquired, &CStatusNotifierItem::OnNameLost,
                                               m_guard.NewToken(), &CLifeGuard<CStatusNotifierItem>::Free);
+    // Hosts come and go while the watcher stays (a panel restarts, an extension is switched off).
+    m_nWatcherSignals = g_dbus_connection_signal_subscribe(
+        m_pBus, kWatcherName, kWatcherName, nullptr, kWatcherPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        &CStatusNotifierItem::OnWatcherSignal, m_guard.NewToken(), &CLifeGuard<CStatusNotifierItem>::Free);
     m_nWatch = g_bus_watch_name_on_connection(m_pBus, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                               &CStatusNotifierItem::OnWatcherAppeared,
                                               &CStatusNotifierItem::OnWatcherVanished, m_guard.NewToken(),
@@ -111,6 +115,7 @@ CStatusNotifierItem::~CStatusNotifierItem()
 {
     g_cancellable_cancel(m_pCancel);
     if (m_nWatch) g_bus_unwatch_name(m_nWatch);
+    if (m_nWatcherSignals) g_dbus_connection_signal_unsubscribe(m_pBus, m_nWatcherSignals);
     // Giving the name up is what tells the watcher that the icon is gone.
     if (m_nOwnName) g_bus_unown_name(m_nOwnName);
     if (m_nRegistration) g_dbus_connection_unregister_object(m_pBus, m_nRegistration);
@@ -178,15 +183,74 @@ GVariant* CStatusNotifierItem::Property(const char* name) const
 void CStatusNotifierItem::TryRegister()
 {
     if (!m_bNameSettled || !m_bWatcherPresent || m_strService.empty()) return;
+    ++m_nPendingAnswers;
     g_dbus_connection_call(m_pBus, kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
                            g_variant_new("(s)", m_strService.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
                            kRegisterTimeoutMs, m_pCancel, &CStatusNotifierItem::OnRegisterReply, m_guard.NewToken());
 }
 
+// Every answer is passed on, changed or not: a first "not shown" is what
+// sends the icon to the XEmbed tray. While the watcher has questions to
+// answer, a "not shown" waits for them, so a panel that will show the icon
+// does not get an XEmbed copy of it first.
 void CStatusNotifierItem::SetRegistered(bool registered)
 {
     m_bRegistered = registered;
-    if (m_handlers.onRegistered) m_handlers.onRegistered(registered);
+    NotifyShown();
+}
+
+void CStatusNotifierItem::SetHostPresent(bool present)
+{
+    m_bHostPresent = present;
+    NotifyShown();
+}
+
+void CStatusNotifierItem::NotifyShown()
+{
+    if (!IsShown() && m_nPendingAnswers > 0 && m_bWatcherPresent) return;
+    if (m_handlers.onShown) m_handlers.onShown(IsShown());
+}
+
+void CStatusNotifierItem::AskForHost()
+{
+    ++m_nPendingAnswers;
+    g_dbus_connection_call(m_pBus, kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"),
+                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kRegisterTimeoutMs, m_pCancel,
+                           &CStatusNotifierItem::OnHostReply, m_guard.NewToken());
+}
+
+void CStatusNotifierItem::OnHostReply(GObject* source, GAsyncResult* result, void* token)
+{
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    CStatusNotifierItem* self = CLifeGuard<CStatusNotifierItem>::From(token);
+    CLifeGuard<CStatusNotifierItem>::Free(token);
+    const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    if (error) g_error_free(error);
+    if (self && !cancelled) --self->m_nPendingAnswers;
+    // A watcher that does not tell is taken at its word that it shows what registers.
+    bool present = true;
+    if (reply) {
+        GVariant* value = nullptr;
+        g_variant_get(reply, "(v)", &value);
+        if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) present = g_variant_get_boolean(value);
+        if (value) g_variant_unref(value);
+        g_variant_unref(reply);
+    }
+    if (!self || cancelled || !self->m_bWatcherPresent) return;
+    self->SetHostPresent(present);
+}
+
+void CStatusNotifierItem::OnWatcherSignal(GDBusConnection*, const char*, const char*, const char*, const char* signal,
+                                          GVariant*, void* token)
+{
+    CStatusNotifierItem* self = CLifeGuard<CStatusNotifierItem>::From(token);
+    if (!self || !self->m_bWatcherPresent) return;
+    const std::string_view name = signal;
+    if (name == "StatusNotifierHostRegistered") self->SetHostPresent(true);
+    // Another host may still be there: ask.
+    else if (name == "StatusNotifierHostUnregistered") self->AskForHost();
 }
 
 void CStatusNotifierItem::OnRegisterReply(GObject* source, GAsyncResult* result, void* token)
@@ -199,6 +263,7 @@ void CStatusNotifierItem::OnRegisterReply(GObject* source, GAsyncResult* result,
     const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
     if (error) g_error_free(error);
     if (!self || cancelled) return;
+    --self->m_nPendingAnswers;
     // A reply that comes after the watcher went away says nothing about a host.
     self->SetRegistered(reply != nullptr && self->m_bWatcherPresent);
 }
@@ -230,6 +295,7 @@ void CStatusNotifierItem::OnWatcherAppeared(GDBusConnection*, const char*, const
     CStatusNotifierItem* self = CLifeGuard<CStatusNotifierItem>::From(token);
     if (!self) return;
     self->m_bWatcherPresent = true;
+    self->AskForHost();
     self->TryRegister();
 }
 
@@ -239,6 +305,7 @@ void CStatusNotifierItem::OnWatcherVanished(GDBusConnection*, const char*, void*
     if (!self) return;
     self->m_bWatcherPresent = false;
     self->SetRegistered(false);
+    self->m_bHostPresent = false;
 }
 
 void CStatusNotifierItem::OnMethodCall(GDBusConnection*, const char*, const char*, const char*, const char* method,

@@ -2,7 +2,9 @@
 // The icon as a StatusNotifierItem of its own on the session bus, with its
 // menu exported beside it. It registers with the desktop's
 // StatusNotifierWatcher whenever one runs: at start, and again each time a
-// watcher appears (a panel that starts late or restarts).
+// watcher appears (a panel that starts late or restarts). A watcher may run
+// with no host (no panel draws its items): the icon counts as shown only
+// while the watcher says a host is registered.
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,7 +24,7 @@ public:
     struct Handlers {
         std::function<void(UINT mouseMessage)> onMouse; // WM_LBUTTONDOWN / WM_RBUTTONDOWN
         std::function<void(UINT command)> onCommand;    // an item of the exported menu
-        std::function<void(bool registered)> onRegistered; // a watcher took the icon, or none has it now
+        std::function<void(bool shown)> onShown; // whether a host shows the icon, on every news of it
     };
 
     static constexpr const char* kItemPath = "/StatusNotifierItem";
@@ -35,6 +37,8 @@ public:
 
     bool IsExported() const { return m_nRegistration != 0; }
     bool IsRegistered() const { return m_bRegistered; }
+    // Registered with a watcher that has a host.
+    bool IsShown() const { return m_bRegistered && m_bHostPresent; }
     // The name given to the watcher: the item's own well-known name, or the
     // connection's unique name when that could not be had.
     const std::string& ServiceName() const { return m_strService; }
@@ -54,12 +58,18 @@ private:
     static void OnWatcherAppeared(GDBusConnection*, const char* name, const char* owner, void* token);
     static void OnWatcherVanished(GDBusConnection*, const char* name, void* token);
     static void OnRegisterReply(GObject* source, GAsyncResult* result, void* token);
+    static void OnHostReply(GObject* source, GAsyncResult* result, void* token);
+    static void OnWatcherSignal(GDBusConnection*, const char* sender, const char* path, const char* iface,
+                                const char* signal, GVariant* params, void* token);
 
     GVariant* Property(const char* name) const;
     GVariant* IconPixmaps() const;
     void Emit(const char* signal, GVariant* params);
     void TryRegister();
     void SetRegistered(bool registered);
+    void AskForHost();
+    void SetHostPresent(bool present);
+    void NotifyShown();
 
     GDBusConnection* m_pBus { nullptr };
     Handlers m_handlers;
@@ -71,9 +81,12 @@ private:
     guint m_nRegistration { 0 };
     guint m_nOwnName { 0 };
     guint m_nWatch { 0 };
+    guint m_nWatcherSignals { 0 };
     bool m_bNameSettled { false };
     bool m_bWatcherPresent { false };
     bool m_bRegistered { false };
+    bool m_bHostPresent { false };
+    int m_nPendingAnswers { 0 }; // registrations and host questions on their way
     GCancellable* m_pCancel { nullptr };
     CLifeGuard<CStatusNotifierItem> m_guard { this };
 };

@@ -51,6 +51,7 @@ CXEmbedTrayIcon::CXEmbedTrayIcon(MouseHandler onMouse)
     g_signal_connect(m_pIcon, "activate", G_CALLBACK(&CXEmbedTrayIcon::OnActivate), this);
     g_signal_connect(m_pIcon, "popup-menu", G_CALLBACK(&CXEmbedTrayIcon::OnPopupMenu), this);
     g_signal_connect(m_pIcon, "size-changed", G_CALLBACK(&CXEmbedTrayIcon::OnSizeChanged), this);
+    g_signal_connect(m_pIcon, "notify::embedded", G_CALLBACK(&CXEmbedTrayIcon::OnEmbeddedChanged), this);
 }
 
 CXEmbedTrayIcon::~CXEmbedTrayIcon()
@@ -118,6 +119,12 @@ void CXEmbedTrayIcon::OnPopupMenu(GObject*, guint, guint, void* self)
 {
     auto* tray = static_cast<CXEmbedTrayIcon*>(self);
     if (tray->m_onMouse) tray->m_onMouse(WM_RBUTTONDOWN);
+}
+
+void CXEmbedTrayIcon::OnEmbeddedChanged(GObject*, GParamSpec*, void* self)
+{
+    auto* tray = static_cast<CXEmbedTrayIcon*>(self);
+    if (tray->m_onEmbedded) tray->m_onEmbedded();
 }
 
 gboolean CXEmbedTrayIcon::OnSizeChanged(GObject*, gint size, void* self)

@@ -31,6 +31,9 @@ public:
     bool GetScreenArea(RECT& area) const;
     void SetTip(const CString& tip);
     void SetIcon(std::shared_ptr<const CIcon> icon);
+    // Called when a tray manager takes the icon in or lets it go (its
+    // _NET_SYSTEM_TRAY_S<n> selection got a new owner, or none).
+    void SetEmbeddedHandler(std::function<void()> onEmbedded) { m_onEmbedded = std::move(onEmbedded); }
 
 private:
     explicit CXEmbedTrayIcon(MouseHandler onMouse);
@@ -38,9 +41,11 @@ private:
     static void OnActivate(GObject*, void* self);
     static void OnPopupMenu(GObject*, guint button, guint time, void* self);
     static gboolean OnSizeChanged(GObject*, gint size, void* self);
+    static void OnEmbeddedChanged(GObject*, GParamSpec*, void* self);
     void ShowFrame(int size);
 
     MouseHandler m_onMouse;
+    std::function<void()> m_onEmbedded;
     GObject* m_pIcon { nullptr }; // the GtkStatusIcon
     std::shared_ptr<const CIcon> m_pImage;
     int m_nSize { 0 };

@@ -16,4 +16,20 @@ void InstallUrlOpener()
     });
 }
 
+bool SetTrustedMetadata(const std::string& path)
+{
+    GFile* file = g_file_new_for_path(path.c_str());
+    GError* error = nullptr;
+    const gboolean set = g_file_set_attribute_string(file, "metadata::trusted", "true", G_FILE_QUERY_INFO_NONE,
+                                                     nullptr, &error);
+    g_clear_error(&error);
+    g_object_unref(file);
+    return set;
+}
+
+void InstallLauncherMarker()
+{
+    SetLauncherMarker([](const std::string& path) { SetTrustedMetadata(path); });
+}
+
 } // namespace orv::gtk

@@ -321,7 +321,42 @@ std::string StringProperty(JSCValue* object, const char* name)
     return result;
 }
 
+std::string& PlayerDataName()
+{
+    static std::string name;
+    return name;
+}
+
+// The web engine's context of this client: the engine's default one (its
+// folders named after the program) without a player; with one, folders of
+// the player's own beside them, so that two players' clients, which run side
+// by side, never share cookies, storage or caches. Null: the default.
+WebKitWebContext* ClientContext()
+{
+    if (PlayerDataName().empty()) return nullptr;
+    static WebKitWebContext* context = [] {
+        const std::string folder = std::string(g_get_prgname() ? g_get_prgname() : "orvessa") + "-" + PlayerDataName();
+        gchar* data = g_build_filename(g_get_user_data_dir(), folder.c_str(), nullptr);
+        gchar* cache = g_build_filename(g_get_user_cache_dir(), folder.c_str(), nullptr);
+        WebKitWebsiteDataManager* manager =
+            webkit_website_data_manager_new("base-data-directory", data, "base-cache-directory", cache, nullptr);
+        g_free(data);
+        g_free(cache);
+        WebKitWebContext* made = webkit_web_context_new_with_website_data_manager(manager);
+        g_object_unref(manager);
+        return made;
+    }();
+    return context;
+}
+
 } // namespace
+
+void CWebKitBrowserControl::SetPlayer(const std::wstring& player)
+{
+    std::string name;
+    for (char c : WideToUtf8(player)) name += (c == '/' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
+    PlayerDataName() = name;
+}
 
 // One navigation waiting for its frame marks.
 struct CWebKitBrowserControl::Held {
@@ -448,8 +483,11 @@ void CWebKitBrowserControl::EnsureView()
             related = other->m_view;
             break;
         }
-    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings", m_settings,
-                                          "user-content-manager", m_content, nullptr));
+    // A related view shares its context; the first one takes the client's.
+    m_view = related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
+                                                    m_settings, "user-content-manager", m_content, nullptr))
+                     : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ClientContext(), "settings",
+                                                    m_settings, "user-content-manager", m_content, nullptr));
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
     g_signal_connect(m_view, "create", G_CALLBACK(OnCreate), this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(OnLoadChanged), this);
@@ -564,7 +602,8 @@ void CWebKitBrowserControl::ClearSiteCache(const CString& filter, std::function<
             delete this;
         }
     };
-    WebKitWebContext* context = m_view ? webkit_web_view_get_context(m_view) : webkit_web_context_get_default();
+    WebKitWebContext* context = m_view ? webkit_web_view_get_context(m_view) : ClientContext();
+    if (!context) context = webkit_web_context_get_default();
     auto* request = new Request { webkit_web_context_get_website_data_manager(context), filter, std::move(done), m_alive };
     g_object_ref(request->manager);
     constexpr auto kTypes = WebKitWebsiteDataTypes(WEBKIT_WEBSITE_DATA_DISK_CACHE | WEBKIT_WEBSITE_DATA_MEMORY_CACHE);

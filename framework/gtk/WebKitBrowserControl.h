@@ -52,6 +52,9 @@ public:
     WebKitWebView* GetWebView() const { return m_view; }
     // Pop-up windows the views opened themselves, open right now.
     static int OpenPopups();
+    // The player whose client this is (empty: none): the views made from now
+    // on keep the web engine's data in that player's own folders.
+    static void SetPlayer(const std::wstring& player);
 
 private:
     struct Mark {

@@ -90,6 +90,24 @@ bool PostTrayCommand(HWND owner, UINT id, UINT command)
     return PostMessage(owner, WM_COMMAND, WPARAM(command), 0);
 }
 
+bool PostTrayShownChanged(HWND owner, UINT id)
+{
+    return PostTrayEvent(owner, id, kTrayShownChanged);
+}
+
+bool IsNotifyIconShown(HWND owner, UINT id)
+{
+    auto& tray = GetTrayIcons();
+    return tray.host && FindTrayIcon(owner, id) && tray.host->IsIconShown(owner, id);
+}
+
+bool IsAnyNotifyIconShown()
+{
+    auto& tray = GetTrayIcons();
+    return std::any_of(tray.icons.begin(), tray.icons.end(),
+                       [&](const auto& icon) { return IsNotifyIconShown(icon.first.first, icon.first.second); });
+}
+
 } // namespace orv
 
 BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data)

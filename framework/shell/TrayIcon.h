@@ -59,7 +59,15 @@ public:
     virtual void DeleteIcon(HWND owner, UINT id) = 0;
     // Modal pop-up menu at the pointer: the chosen command, or 0 when dismissed.
     virtual UINT TrackPopupMenu(const std::vector<PopupMenuItem>& items, POINT at, HWND owner) = 0;
+    // Whether a host (a panel's tray) shows the icon now: an icon can be
+    // added where nothing draws it. A back end reports changes with
+    // PostTrayShownChanged.
+    virtual bool IsIconShown(HWND owner, UINT id) const = 0;
 };
+
+// The callback message's lParam when a host began or stopped showing the
+// icon (a panel started, quit, or its tray was switched off).
+constexpr UINT kTrayShownChanged = WM_USER + 0x40;
 
 // Installs the back end (not owned); returns the previous one. The icons of
 // the previous back end are forgotten: it removes its own when it goes.
@@ -76,6 +84,13 @@ bool SetNotifyIconMenu(HWND owner, UINT id, const CMenu& popup);
 // when there is no such icon or it has no callback message.
 bool PostTrayEvent(HWND owner, UINT id, UINT mouseMessage);
 bool PostTrayCommand(HWND owner, UINT id, UINT command);
+
+bool PostTrayShownChanged(HWND owner, UINT id);
+
+// Whether a host shows this icon, or any icon of the program, right now.
+// Where none does, hiding a window to the tray would leave no way back to it.
+bool IsNotifyIconShown(HWND owner, UINT id);
+bool IsAnyNotifyIconShown();
 
 // The state of an icon added through Shell_NotifyIconW, or null.
 const TrayIconState* FindTrayIcon(HWND owner, UINT id);

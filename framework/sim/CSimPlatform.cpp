@@ -285,6 +285,33 @@ int CSimPlatform::MessageBox(HWND owner, const CString& text, const CString& cap
     return answer;
 }
 
+InstanceRole CSimPlatform::ClaimInstance(const std::wstring& program, const std::wstring& player,
+                                         const std::wstring& address,
+                                         std::function<void(const std::wstring& address)> onLaterStart)
+{
+    if (!m_sessionBus) return InstanceRole::Alone;
+    const auto key = std::make_pair(program, player);
+    auto it = m_instances.find(key);
+    if (it == m_instances.end()) {
+        m_instances[key].onLaterStart = std::move(onLaterStart);
+        m_claimed.push_back(key);
+        return InstanceRole::First;
+    }
+    if (it->second.onLaterStart) {
+        auto handler = it->second.onLaterStart;
+        handler(address);
+    } else {
+        it->second.handed.push_back(address);
+    }
+    return InstanceRole::Later;
+}
+
+void CSimPlatform::ReleaseInstance()
+{
+    for (const auto& key : m_claimed) m_instances.erase(key);
+    m_claimed.clear();
+}
+
 void CSimPlatform::Reset()
 {
     m_timers.clear();
@@ -302,6 +329,9 @@ void CSimPlatform::Reset()
     m_grabLeft = m_swallowRelease = false;
     m_idleLimitMs = 2000;
     m_appId.clear();
+    m_instances.clear();
+    m_claimed.clear();
+    m_sessionBus = true;
     SetMessageBoxHandler([this](HWND owner, const CString& t, const CString& c, UINT type) {
         return MessageBox(owner, t, c, type);
     });

@@ -39,6 +39,9 @@ public:
     void UnregisterHotKey(int id) override;
     std::unique_ptr<CBrowserControl> CreateBrowserControl(IBrowserEvents& events,
                                                           const BrowserOptions& options) override;
+    InstanceRole ClaimInstance(const std::wstring& program, const std::wstring& player, const std::wstring& address,
+                               std::function<void(const std::wstring& address)> onLaterStart) override;
+    void ReleaseInstance() override;
 
     // Clock.
     void RunPending();
@@ -71,6 +74,15 @@ public:
     std::vector<MessageBoxRecord> m_boxes;
     std::vector<DialogTemplate> m_dialogs;
     std::map<int, std::function<void()>> m_hotKeys;
+    // The session's claimed clients: held by this process (a handler) or by
+    // another one (the starts handed to it).
+    struct Instance {
+        std::function<void(const std::wstring&)> onLaterStart;
+        std::vector<std::wstring> handed;
+    };
+    std::map<std::pair<std::wstring, std::wstring>, Instance> m_instances;
+    bool m_sessionBus { true };
+    std::vector<std::pair<std::wstring, std::wstring>> m_claimed;
     unsigned m_idleLimitMs { 2000 };
 
 private:

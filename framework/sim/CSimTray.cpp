@@ -50,6 +50,18 @@ UINT CSimTray::TrackPopupMenu(const std::vector<PopupMenuItem>& items, POINT at,
     return offered ? answer : 0;
 }
 
+bool CSimTray::IsIconShown(HWND owner, UINT id) const
+{
+    return m_bHostShowing && Icon(owner, id) != nullptr;
+}
+
+void CSimTray::SetHostShowing(bool showing)
+{
+    if (showing == m_bHostShowing) return;
+    m_bHostShowing = showing;
+    for (const auto& icon : m_icons) PostTrayShownChanged(icon.first.first, icon.first.second);
+}
+
 const TrayIconState* CSimTray::Icon(HWND owner, UINT id) const
 {
     auto it = m_icons.find({owner, id});
@@ -58,18 +70,18 @@ const TrayIconState* CSimTray::Icon(HWND owner, UINT id) const
 
 bool CSimTray::LeftClick(HWND owner, UINT id)
 {
-    return IsVisible(owner, id) && PostTrayEvent(owner, id, WM_LBUTTONDOWN);
+    return IsIconShown(owner, id) && PostTrayEvent(owner, id, WM_LBUTTONDOWN);
 }
 
 bool CSimTray::RightClick(HWND owner, UINT id)
 {
-    return IsVisible(owner, id) && PostTrayEvent(owner, id, WM_RBUTTONDOWN);
+    return IsIconShown(owner, id) && PostTrayEvent(owner, id, WM_RBUTTONDOWN);
 }
 
 bool CSimTray::ChooseMenuItem(HWND owner, UINT id, UINT command)
 {
     const TrayIconState* icon = Icon(owner, id);
-    if (!icon) return false;
+    if (!icon || !m_bHostShowing) return false;
     const bool offered = std::any_of(icon->menu.begin(), icon->menu.end(), [command](const PopupMenuItem& item) {
         return !item.separator && !item.grayed && item.id == command;
     });

@@ -22,16 +22,20 @@ public:
     bool ModifyIcon(const TrayIconState& state) override;
     void DeleteIcon(HWND owner, UINT id) override;
     UINT TrackPopupMenu(const std::vector<PopupMenuItem>& items, POINT at, HWND owner) override;
+    bool IsIconShown(HWND owner, UINT id) const override;
 
     // A desktop without a notification area: adding an icon fails.
     void SetAvailable(bool available) { m_bAvailable = available; }
+    // Whether a host draws the icons (a panel with a tray runs); a change is
+    // reported to each icon's owner. Icons are added either way.
+    void SetHostShowing(bool showing);
 
     // What the notification area shows; null when the icon is not there.
     const TrayIconState* Icon(HWND owner, UINT id) const;
     bool IsVisible(HWND owner, UINT id) const { return Icon(owner, id) != nullptr; }
     std::size_t IconCount() const { return m_icons.size(); }
 
-    // The user clicks the icon; false when it is not shown.
+    // The user clicks the icon; false when no host shows it.
     bool LeftClick(HWND owner, UINT id);
     bool RightClick(HWND owner, UINT id);
     // The user chooses an item of the menu that the desktop draws for the icon.
@@ -48,6 +52,7 @@ public:
 private:
     ITrayHost* m_pPrevious { nullptr };
     bool m_bAvailable { true };
+    bool m_bHostShowing { true };
     std::map<std::pair<HWND, UINT>, TrayIconState> m_icons;
     std::deque<UINT> m_answers;
     int m_nPopups { 0 };

@@ -243,4 +243,34 @@ void CRecordingNativeChild::Place(INativeWindow* topLevel, const RECT& rect, boo
     m_places++;
 }
 
+void SetSessionBus(bool running) { P().m_sessionBus = running; }
+
+void HoldInstanceElsewhere(const std::wstring& program, const std::wstring& player)
+{
+    P().m_instances[{program, player}] = {};
+}
+
+std::vector<std::wstring> HandedStarts(const std::wstring& program, const std::wstring& player)
+{
+    auto it = P().m_instances.find({program, player});
+    return it == P().m_instances.end() ? std::vector<std::wstring>() : it->second.handed;
+}
+
+bool StartAgain(const std::wstring& program, const std::wstring& player, const std::wstring& address)
+{
+    auto it = P().m_instances.find({program, player});
+    if (it == P().m_instances.end() || !it->second.onLaterStart) return false;
+    auto handler = it->second.onLaterStart;
+    handler(address);
+    return true;
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> HeldInstances()
+{
+    std::vector<std::pair<std::wstring, std::wstring>> held;
+    for (const auto& [key, instance] : P().m_instances)
+        if (instance.onLaterStart) held.push_back(key);
+    return held;
+}
+
 } // namespace orv::sim

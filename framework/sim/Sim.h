@@ -121,6 +121,19 @@ void ScriptMessageBoxAnswers(std::vector<int> answers);
 std::vector<MessageBoxRecord> MessageBoxes();
 std::vector<DialogTemplate> Dialogs();
 
+// --- The desktop session's one client per program and player ---
+// Whether a session bus runs (default: yes); without one every start is Alone.
+void SetSessionBus(bool running);
+// Another process runs this client: later starts hand their address to it.
+void HoldInstanceElsewhere(const std::wstring& program, const std::wstring& player);
+// What was handed to a client held elsewhere, in order.
+std::vector<std::wstring> HandedStarts(const std::wstring& program, const std::wstring& player);
+// Another process starts this client later, with `address`: true when the
+// client is held here, whose handler then hears it.
+bool StartAgain(const std::wstring& program, const std::wstring& player, const std::wstring& address);
+// The clients this process holds.
+std::vector<std::pair<std::wstring, std::wstring>> HeldInstances();
+
 // A native child that remembers where the framework placed it.
 class CRecordingNativeChild : public INativeChild {
 public:

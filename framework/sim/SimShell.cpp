@@ -9,6 +9,7 @@ namespace orv::sim {
 namespace {
 std::mutex g_lock;
 std::vector<std::string> g_opened;
+std::vector<std::string> g_trusted;
 } // namespace
 
 void InstallUrlRecorder()
@@ -30,6 +31,24 @@ void ClearOpenedUrls()
 {
     std::lock_guard<std::mutex> guard(g_lock);
     g_opened.clear();
+}
+
+void InstallLauncherMarkRecorder()
+{
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_trusted.clear();
+    }
+    SetLauncherMarker([](const std::string& path) {
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_trusted.push_back(path);
+    });
+}
+
+std::vector<std::string> TrustedLaunchers()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_trusted;
 }
 
 } // namespace orv::sim

@@ -11,4 +11,9 @@ void InstallUrlRecorder();
 std::vector<std::string> OpenedUrls();
 void ClearOpenedUrls();
 
+// Installs a recorder as the launcher marker and clears it; the paths marked
+// trusted since then, in order.
+void InstallLauncherMarkRecorder();
+std::vector<std::string> TrustedLaunchers();
+
 } // namespace orv::sim

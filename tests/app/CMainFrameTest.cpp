@@ -7,6 +7,7 @@
 #include "browser/CIEWnd.h"
 #include "config/ClientConfig.h"
 #include "framework/core/MessageQueue.h"
+#include "framework/system/Files.h"
 #include "framework/system/Registry.h"
 #include "framework/system/Resources.h"
 #include "framework/shell/TrayIcon.h"
@@ -24,11 +25,12 @@ using orv::CSimBrowserControl;
 
 namespace {
 
-// The built-in document's addresses, on the build's demo port.
-#define ORVESSA_TEST_WIDEN2(x) L## #x
-#define ORVESSA_TEST_WIDEN(x) ORVESSA_TEST_WIDEN2(x)
-constexpr wchar_t kHome[] = L"http://127.0.0.1:" ORVESSA_TEST_WIDEN(ORVESSA_DEMO_PORT) L"/login/";
-constexpr wchar_t kGame[] = L"http://127.0.0.1:" ORVESSA_TEST_WIDEN(ORVESSA_DEMO_PORT) L"/user/play/?acc=alice&server=S1";
+#define ORVESSA_WIDEN2(x) L## #x
+#define ORVESSA_WIDEN(x) ORVESSA_WIDEN2(x)
+// The built-in configuration's demo site, on the port this build serves it on.
+const CString kSite = L"http://127.0.0.1:" ORVESSA_WIDEN(ORVESSA_DEMO_PORT);
+const CString kHome = kSite + L"/login/";
+const CString kGame = kSite + L"/user/play/?acc=alice&server=S1";
 
 class CMainFrameTest : public ::testing::Test {
 protected:
@@ -63,8 +65,10 @@ protected:
     static void Settle()
     {
         for (int i = 0; i < 20; ++i) {
-            const int loads = CSimBrowserControl::RunAllPending();
+            int loads = CSimBrowserControl::RunAllPending();
             sim::RunPending();
+            // Posted messages may have started loads of their own.
+            loads += CSimBrowserControl::RunAllPending();
             if (loads == 0 && orv::CMessageQueue::Instance().Empty()) break;
         }
     }
@@ -225,6 +229,7 @@ TEST_F(CMainFrameTest, StrayCloseNoticesDoNothing)
 
 TEST_F(CMainFrameTest, TrayLeftClickBringsBackTheWindowOfTheCurrentState)
 {
+    orv::CSimTray tray;
     Start();
     CMainFrame* frame = Frame();
     frame->OpenGameWindow(kGame);
@@ -245,6 +250,198 @@ TEST_F(CMainFrameTest, TrayLeftClickBringsBackTheWindowOfTheCurrentState)
     Settle();
     frame->SendMessage(WM_COMMAND, ID_TRAY_SHOW, 0);
     EXPECT_TRUE(Visible(game));
+}
+
+TEST_F(CMainFrameTest, HideGoesToTheTrayOnlyWhileAHostShowsTheIcon)
+{
+    struct Case {
+        const char* what;
+        bool inGame;
+        std::function<void(CMainFrame&)> hide;
+    };
+    auto click = [](CWnd* window, const wchar_t* name) {
+        CSkinButton* button = nullptr;
+        if (auto* login = dynamic_cast<CHtmlWnd*>(window)) {
+            ASSERT_TRUE(login->FindButton(name, &button));
+        } else if (auto* game = dynamic_cast<CGameWnd*>(window)) {
+            ASSERT_TRUE(game->FindButton(name, &button));
+        }
+        ASSERT_NE(button, nullptr);
+        button->SendMessage(BM_CLICK);
+    };
+    const Case cases[] = {
+        {"login window's hide button", false, [&](CMainFrame& f) { click(f.m_pLoginWnd, L"min"); }},
+        {"login page's app://minimize|", false,
+         [&](CMainFrame& f) { EXPECT_FALSE(Browser(f.m_pLoginWnd->m_ieWnd->m_view)->PageClickLink(L"app://minimize|")); }},
+        {"game window's lock button", true, [&](CMainFrame& f) { click(f.m_pGameWnd, L"pack"); }},
+    };
+    for (const auto& c : cases) {
+        for (const bool host : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (host ? ", tray shown" : ", no tray host"));
+            orv::CSimTray tray;
+            tray.SetHostShowing(host);
+            Start();
+            CMainFrame* frame = Frame();
+            if (c.inGame) {
+                frame->OpenGameWindow(kGame);
+                Settle();
+            }
+            CWnd* window = c.inGame ? static_cast<CWnd*>(frame->m_pGameWnd) : frame->m_pLoginWnd;
+            c.hide(*frame);
+            Settle();
+            const auto state = sim::GetWindowState(window->m_hWnd);
+            if (host) {
+                EXPECT_FALSE(state.visible);
+                EXPECT_TRUE(tray.LeftClick(frame->m_hWnd, TRAY_ICON_ID));
+            } else {
+                // Down in the task bar, where the player finds it again.
+                EXPECT_TRUE(state.visible);
+                EXPECT_TRUE(state.minimized);
+                EXPECT_TRUE(state.taskbar);
+                EXPECT_FALSE(tray.LeftClick(frame->m_hWnd, TRAY_ICON_ID));
+                frame->ShowCurrentWindow();
+            }
+            Settle();
+            EXPECT_TRUE(Visible(window));
+            EXPECT_FALSE(sim::GetWindowState(window->m_hWnd).minimized);
+            if (!c.inGame) {
+                // The page's pop-up goes down and comes back with the login window.
+                EXPECT_TRUE(Visible(frame->m_pLoginWnd->m_ieWnd));
+            }
+            Exit();
+        }
+    }
+}
+
+TEST_F(CMainFrameTest, AWindowHiddenToTheTrayComesBackMinimisedWhenTheTrayGoesAway)
+{
+    orv::CSimTray tray;
+    Start();
+    CMainFrame* frame = Frame();
+    CHtmlWnd* login = frame->m_pLoginWnd;
+    login->HideSkinWindow();
+    Settle();
+    ASSERT_FALSE(Visible(login));
+
+    tray.SetHostShowing(false);
+    Settle();
+    EXPECT_TRUE(Visible(login));
+    EXPECT_TRUE(sim::GetWindowState(login->m_hWnd).minimized);
+    EXPECT_FALSE(Visible(login->m_ieWnd));
+
+    // The panel is back: the window stays where it is, the next hide goes to the tray again.
+    frame->ShowCurrentWindow();
+    tray.SetHostShowing(true);
+    Settle();
+    EXPECT_TRUE(Visible(login));
+    EXPECT_FALSE(sim::GetWindowState(login->m_hWnd).minimized);
+    login->HideSkinWindow();
+    Settle();
+    EXPECT_FALSE(Visible(login));
+
+    // In the game, the game window is the one brought back.
+    frame->OpenGameWindow(kGame);
+    Settle();
+    frame->m_pGameWnd->HideSkinWindow();
+    Settle();
+    ASSERT_FALSE(Visible(frame->m_pGameWnd));
+    tray.SetHostShowing(false);
+    Settle();
+    EXPECT_TRUE(sim::GetWindowState(frame->m_pGameWnd->m_hWnd).minimized);
+    EXPECT_TRUE(Visible(frame->m_pGameWnd));
+    EXPECT_FALSE(Visible(login));
+}
+
+TEST_F(CMainFrameTest, ALaterStartBringsBackTheCurrentWindowOrOpensTheGameOnItsAddress)
+{
+    orv::CSimTray tray;
+    Start();
+    ASSERT_EQ(sim::HeldInstances(), (std::vector<std::pair<std::wstring, std::wstring>> {{L"Orvessa", L""}}));
+    CMainFrame* frame = Frame();
+    CHtmlWnd* login = frame->m_pLoginWnd;
+
+    // Hidden to the tray, then started again from the menu: back in front.
+    login->HideSkinWindow();
+    Settle();
+    ASSERT_FALSE(Visible(login));
+    ASSERT_TRUE(sim::StartAgain(L"Orvessa", L"", L""));
+    Settle();
+    EXPECT_TRUE(Visible(login));
+    EXPECT_TRUE(Visible(login->m_ieWnd));
+    EXPECT_TRUE(sim::ActiveWindow() == login->m_hWnd || sim::ActiveWindow() == login->m_ieWnd->m_hWnd);
+    EXPECT_FALSE(frame->m_bInGame);
+
+    // Minimised to the task bar: restored.
+    login->ShowWindow(SW_MINIMIZE);
+    ASSERT_TRUE(sim::StartAgain(L"Orvessa", L"", L""));
+    Settle();
+    EXPECT_FALSE(sim::GetWindowState(login->m_hWnd).minimized);
+
+    // With a game address: the game window on it, as for a command-line start.
+    ASSERT_TRUE(sim::StartAgain(L"Orvessa", L"", kGame));
+    Settle();
+    ASSERT_TRUE(frame->m_bInGame);
+    CGameWnd* game = frame->m_pGameWnd;
+    EXPECT_TRUE(Visible(game));
+    EXPECT_FALSE(Visible(login));
+    EXPECT_EQ(Browser(game->m_view)->GetLocationURL(), kGame);
+    EXPECT_TRUE(sim::GetWindowState(game->m_hWnd).maximized);
+
+    // In the game, a plain start brings the game window back, not the login window.
+    game->HideSkinWindow();
+    Settle();
+    ASSERT_FALSE(Visible(game));
+    ASSERT_TRUE(sim::StartAgain(L"Orvessa", L"", L""));
+    Settle();
+    EXPECT_TRUE(Visible(game));
+    EXPECT_FALSE(Visible(login));
+
+    // The program was not started on an address: closing the game goes back to the login window.
+    game->SendMessage(WM_CLOSE);
+    Settle();
+    EXPECT_TRUE(Visible(frame->m_pLoginWnd));
+    EXPECT_EQ(GetMainFrame(), frame);
+
+    // As the frame goes the name is given up: the next start runs a client of its own.
+    frame->SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
+    Settle();
+    ASSERT_EQ(GetMainFrame(), nullptr);
+    EXPECT_TRUE(sim::HeldInstances().empty());
+    EXPECT_FALSE(sim::StartAgain(L"Orvessa", L"", L""));
+    Exit();
+}
+
+TEST_F(CMainFrameTest, ALaterStartHandsItsAddressOverAndEndsWithoutTouchingTheMachine)
+{
+    sim::HoldInstanceElsewhere(L"Orvessa", L"");
+    orv::SetCommandLineArgs({L"/home/player/Downloads/orvessa", kGame});
+    m_app = std::make_unique<CTorvelApp>();
+    EXPECT_FALSE(m_app->InitInstance());
+    EXPECT_EQ(m_app->ExitInstance(), 0);
+    EXPECT_EQ(sim::HandedStarts(L"Orvessa", L""), std::vector<std::wstring> {kGame});
+    EXPECT_EQ(GetMainFrame(), nullptr);
+    // The machine preparation never ran: no entries, no settings.
+    EXPECT_FALSE(orv::PathExists(m_home.Desktop()));
+    EXPECT_FALSE(orv::PathExists(m_home.DataHome() + "/applications"));
+    HKEY key = nullptr;
+    EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Lunvale\\Orvessa", 0, KEY_READ, &key), ERROR_SUCCESS);
+    m_app.reset();
+
+    // Another account is another player, with a client of its own.
+    Start({L"/home/player/Downloads/client_alice.bin"});
+    ASSERT_NE(Frame(), nullptr);
+    EXPECT_TRUE(Visible(Frame()->m_pLoginWnd));
+    EXPECT_EQ(sim::HeldInstances(), (std::vector<std::pair<std::wstring, std::wstring>> {{L"Orvessa", L"alice"}}));
+}
+
+TEST_F(CMainFrameTest, WithoutASessionBusEveryStartRunsItsOwnClient)
+{
+    sim::SetSessionBus(false);
+    sim::HoldInstanceElsewhere(L"Orvessa", L"");
+    Start();
+    ASSERT_NE(Frame(), nullptr);
+    EXPECT_TRUE(Visible(Frame()->m_pLoginWnd));
+    EXPECT_TRUE(sim::HandedStarts(L"Orvessa", L"").empty());
 }
 
 TEST_F(CMainFrameTest, TrayTipIsTheClientTitle)

@@ -53,7 +53,8 @@ protected:
 class FakeLogin : public ILoginWindowLink {
 public:
     std::vector<std::string> calls;
-    void ShowSkinWindow(BOOL show) override { calls.push_back(show ? "show" : "hide"); }
+    void ShowSkinWindow(BOOL show) override { calls.push_back(show ? "show" : "withdraw"); }
+    void HideSkinWindow() override { calls.push_back("hide"); }
     void ConfirmExit() override { calls.push_back("confirm-exit"); }
     void ShowChooseImage() override { calls.push_back("choose"); }
 };

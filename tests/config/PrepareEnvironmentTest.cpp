@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include "config/ClientConfig.h"
+#include "config/DesktopEntries.h"
 #include "config/Environment.h"
 #include "framework/system/Files.h"
 #include "framework/system/Registry.h"
 #include "framework/system/Resources.h"
 #include "framework/core/Text.h"
 #include "framework/web/WebEngine.h"
+#include "framework/shell/Shell.h"
+#include "framework/sim/SimShell.h"
 #include "tests/support/TestHome.h"
 
 using namespace orv;
@@ -33,8 +36,13 @@ protected:
     {
         RegisterResource("ICON128", 128, kIcon);
         WriteTextFile(m_exe, kProgram, 0755);
+        sim::InstallLauncherMarkRecorder();
     }
-    void TearDown() override { ResetResourceOverrides(); }
+    void TearDown() override
+    {
+        ResetResourceOverrides();
+        SetLauncherMarker({});
+    }
 
     // A store with this document's values, prepared as start-up does it.
     std::unique_ptr<ClientConfig> Prepare(const std::string& extra = "", const std::string& exe = "",
@@ -100,6 +108,8 @@ protected:
     std::string m_product { m_home.DataHome() + "/Orvessa" };
     std::string m_target { m_product + "/Orvessa" };
     std::string m_programEntry { m_home.Desktop() + "/Orvessa.desktop" };
+    std::string m_menu { m_home.DataHome() + "/applications" };
+    std::string m_menuEntry { m_menu + "/Orvessa.desktop" };
     std::string m_siteEntry { m_home.Desktop() + "/Trang chủ Orvessa.desktop" };
 };
 
@@ -114,9 +124,16 @@ TEST_F(PrepareEnvironmentTest, FirstStartMovesTheProgramAndPutsBothEntriesOnTheD
     EXPECT_EQ(FileMode(m_product), 0700);
     EXPECT_EQ(ReadTextFile(m_product + "/Orvessa.png"), kIcon);
 
-    EXPECT_EQ(ReadTextFile(m_programEntry), "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Orvessa\n"
-                                            "Exec=\"" + m_target + "\"\nIcon=" + m_product + "/Orvessa.png\n"
-                                            "Path=" + m_product + "\nTerminal=false\n");
+    const std::string programEntry = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Orvessa\n"
+                                     "TryExec=" + m_target + "\nExec=\"" + m_target + "\"\n"
+                                     "Icon=" + m_product + "/Orvessa.png\nPath=" + m_product + "\n"
+                                     "Terminal=false\nStartupWMClass=Lunvale.Orvessa.1\n";
+    EXPECT_EQ(ReadTextFile(m_programEntry), programEntry);
+    // The same entry in the applications menu, where launchers and docks find it.
+    EXPECT_EQ(ReadTextFile(m_menuEntry), programEntry);
+    EXPECT_EQ(FilesIn(m_menu), std::vector<std::string> {"Orvessa.desktop"});
+    // Only the desktop's launchers are marked trusted.
+    EXPECT_EQ(sim::TrustedLaunchers(), (std::vector<std::string> {m_programEntry, m_siteEntry}));
     EXPECT_EQ(ReadTextFile(m_siteEntry), "[Desktop Entry]\nType=Link\nVersion=1.0\nName=Trang chủ Orvessa\n"
                                          "URL=" + kGwUrl + "\nIcon=" + m_product + "/Orvessa.png\n");
     EXPECT_EQ(FileMode(m_programEntry), 0755);
@@ -173,12 +190,85 @@ TEST_F(PrepareEnvironmentTest, ExistingEntriesAreLeftAloneAndSwitchesSuppressNew
     ASSERT_GT(::readlink(m_siteEntry.c_str(), target, sizeof target - 1), 0);
     EXPECT_STREQ(target, "/nowhere");
 
+    // The menu entry the player edited is left alone too.
+    WriteTextFile(m_menuEntry, "my own menu entry", 0644);
+    Prepare("", m_target);
+    EXPECT_EQ(ReadTextFile(m_menuEntry), "my own menu entry");
+    EXPECT_TRUE(sim::TrustedLaunchers().empty());
+
     ::unlink(m_programEntry.c_str());
     ::unlink(m_siteEntry.c_str());
+    ::unlink(m_menuEntry.c_str());
     Prepare("noLink=\"1\" noGWLink=\"2\"", m_target);
     EXPECT_TRUE(FilesIn(m_home.Desktop()).empty());
+    EXPECT_TRUE(FilesIn(m_menu).empty());
     Prepare("noLink=\"1\"", m_target);
     EXPECT_EQ(FilesIn(m_home.Desktop()), std::vector<std::string> {"Trang chủ Orvessa.desktop"});
+    EXPECT_TRUE(FilesIn(m_menu).empty());
+}
+
+TEST_F(PrepareEnvironmentTest, AnEntryWhoseProgramIsGoneIsWrittenAnew)
+{
+    const std::string gone = m_home.Root() + "/moved away/Orvessa";
+    const std::string there = m_home.Root() + "/still here";
+    WriteTextFile(there, kProgram, 0755);
+    struct Case {
+        const char* what;
+        std::string entry;
+        bool rewritten;
+    };
+    const Case cases[] = {
+        {"Exec quoted, program gone", "[Desktop Entry]\nType=Application\nExec=\"" + gone + "\"\n", true},
+        {"Exec with escapes, program gone",
+         "[Desktop Entry]\nType=Application\nExec=\"" + m_home.Root() + "/a\\\\$b 100%%/x\" --flag\n", true},
+        {"bare Exec with a field code", "[Desktop Entry]\nType=Application\nExec=" + gone + " %u\n", true},
+        {"TryExec gone", "[Desktop Entry]\nType=Application\nTryExec=" + gone + "\nExec=\"" + there + "\"\n", true},
+        {"TryExec there", "[Desktop Entry]\nType=Application\nTryExec=" + there + "\nExec=\"" + gone + "\"\n", false},
+        {"program there", "[Desktop Entry]\nType=Application\nExec=\"" + there + "\"\n", false},
+        {"program from PATH", "[Desktop Entry]\nType=Application\nExec=orvessa-nowhere\n", false},
+        {"a field code as program", "[Desktop Entry]\nType=Application\nExec=%k\n", false},
+        {"unterminated quote", "[Desktop Entry]\nType=Application\nExec=\"" + gone + "\n", false},
+        {"a link entry", "[Desktop Entry]\nType=Link\nURL=http://x/\nExec=\"" + gone + "\"\n", false},
+        {"Exec in another group", "[Desktop Action x]\nType=Application\nExec=\"" + gone + "\"\n", false},
+        {"not an entry", "just text " + gone + "\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& entry : {m_programEntry, m_menuEntry}) WriteTextFile(entry, c.entry, 0600);
+        WriteTextFile(m_siteEntry, "the site", 0755);
+        sim::InstallLauncherMarkRecorder();
+        Prepare("", m_target);
+        for (const std::string& entry : {m_programEntry, m_menuEntry}) {
+            const std::string text = ReadTextFile(entry);
+            if (c.rewritten) {
+                EXPECT_NE(text.find("\nExec=\"" + m_target + "\"\n"), std::string::npos) << entry;
+                EXPECT_EQ(FileMode(entry), 0755);
+            } else {
+                EXPECT_EQ(text, c.entry) << entry;
+            }
+        }
+        EXPECT_EQ(sim::TrustedLaunchers(), c.rewritten ? std::vector<std::string> {m_programEntry}
+                                                       : std::vector<std::string> {});
+    }
+
+    // A link in place of the entry, even a dangling one, is the player's.
+    ::unlink(m_menuEntry.c_str());
+    ASSERT_EQ(::symlink(gone.c_str(), m_menuEntry.c_str()), 0);
+    Prepare("", m_target);
+    char link[256] = {};
+    ASSERT_GT(::readlink(m_menuEntry.c_str(), link, sizeof link - 1), 0);
+    EXPECT_EQ(std::string(link), gone);
+}
+
+TEST(DesktopEntry, TheProgramOfAnEntryIsReadAsTheFormatWritesIt)
+{
+    // What the client writes reads back as the same path, whatever its characters.
+    for (const CString path : {L"/home/u/Orvessa/Orvessa", L"/a b/$HOME/`x`/\"q\"/100%/back\\slash", L"/ lead"}) {
+        const std::string entry = "[Desktop Entry]\nType=Application\nExec=" + DesktopExecArgument(path) + "\n";
+        EXPECT_EQ(ProgramEntryTarget(entry), path) << WideToUtf8(path);
+    }
+    EXPECT_EQ(ProgramEntryTarget("[Desktop Entry]\nType=Application\nExec=\"\"\n"), std::nullopt);
+    EXPECT_EQ(ProgramEntryTarget("[Desktop Entry]\nType=Application\n"), std::nullopt);
 }
 
 TEST_F(PrepareEnvironmentTest, EntriesGoToTheUsersDesktopFolder)

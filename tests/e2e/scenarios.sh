@@ -303,16 +303,39 @@ tray_item_name() {
 }
 tray_item_up() { [ -n "$(tray_item_name)" ]; }
 
-# 7. pack hides the game window; the tray icon's activation brings it back.
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# A window manager, for windows that must really go down to the task bar
+# (without one nothing iconifies a window); one the harness runs is kept.
+E2E_WM_PID=""
+ensure_window_manager() {
+    wm_running && return 0
+    openbox --sm-disable > "$E2E_TMP/openbox.log" 2>&1 &
+    E2E_WM_PID=$!
+    wait_until 10 wm_running || e2e_fail "openbox did not start"
+}
+
+# 7. With no panel to show the tray icon, pack minimises the game window to
+# the task bar rather than hiding it where nothing could bring it back; the
+# tray icon's activation (or the task bar) brings it back.
 scenario_pack() {
     start_demo
+    ensure_window_manager
     start_account_client
     wait_game 30
     wait_until 20 game_page_drawn || e2e_fail "game page not drawn"
-    e2e_step "pack hides the window"
+    e2e_step "pack minimises the window"
+    # The client's own window (a window manager frames it in one of its own).
+    local game="" id
+    for id in $(xdotool search --onlyvisible --class '^Lunvale\.Orvessa\.1$' 2>/dev/null); do
+        xdotool getwindowgeometry "$id" 2>/dev/null | grep -q 'Geometry: 1920x1080' && game=$id
+    done
+    [ -n "$game" ] || e2e_fail "no game window of the client's class"
     # shellcheck disable=SC2086
     click $GAME_PACK
     wait_until 10 game_hidden || e2e_fail "game window still shown"
+    xprop -id "$game" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN || e2e_fail "game window not minimised: $(xprop -id "$game" _NET_WM_STATE WM_STATE)"
+    xprop -id "$game" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR && e2e_fail "game window left out of the task bar"
     e2e_shot packed
     is_black packed 960 540 || e2e_fail "the screen still shows something at its centre"
     sleep 1
@@ -324,6 +347,94 @@ scenario_pack() {
         --method org.kde.StatusNotifierItem.Activate 0 0 > /dev/null
     wait_game 10
     wait_until 20 game_page_drawn || e2e_fail "game page not drawn after showing again"
+    e2e_cleanup
+    e2e_stop "$E2E_WM_PID"
+}
+
+# start_again NAME [ARGS...]: another start of a program while the client
+# runs, from a folder of its own; waits for it to end and sets E2E_AGAIN_STATUS.
+start_again() {
+    local name=$1; shift
+    local folder="$E2E_TMP/again-$RANDOM"
+    mkdir -p "$folder"
+    cp "$E2E_ORVESSA" "$folder/$name"
+    E2E_AGAIN_FILE="$folder/$name"
+    "$folder/$name" "$@" > "$E2E_TMP/again.log" 2>&1 &
+    local pid=$!
+    wait_until 30 e2e_gone "$pid" || { e2e_stop "$pid"; e2e_fail "the later start still runs after 30 s"; }
+    E2E_AGAIN_STATUS=0
+    wait "$pid" || E2E_AGAIN_STATUS=$?
+}
+
+bus_names() {
+    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.ListNames
+}
+bus_has() { bus_names | grep -qF "'$1'"; }
+
+# 12. One client per player. A later start hands itself to the running
+# client and ends (status 0) without moving its file: a plain one brings the
+# client's window to the front, one with a game address ends in the client's
+# game window on that address. Another account's client runs beside it, with
+# web data of its own.
+scenario_second_start() {
+    start_demo
+    start_client "$E2E_ORVESSA" orvessa
+    wait_login 30
+    wait_until 20 page_lit || e2e_fail "login page not drawn"
+    wait_until 10 bus_has com.Lunvale.Orvessa.Client || e2e_fail "the client holds no name on the bus: $(bus_names)"
+
+    e2e_step "a plain later start brings the login window to the front"
+    # A window over the whole screen hides the client's.
+    convert -size 1920x1080 xc:'#101010' "$E2E_TMP/cover.png"
+    display -geometry 1920x1080+0+0 "$E2E_TMP/cover.png" > /dev/null 2>&1 &
+    local cover=$!
+    wait_until 10 window_shown 0 0 1920 1080 || { e2e_stop "$cover"; e2e_fail "no covering window"; }
+    sleep 0.5
+    e2e_shot covered
+    is_gold covered 600 275 && { e2e_stop "$cover"; e2e_fail "the login window is not covered"; }
+    start_again orvessa
+    [ "$E2E_AGAIN_STATUS" -eq 0 ] || { e2e_stop "$cover"; e2e_fail "later start's exit status $E2E_AGAIN_STATUS"; }
+    [ -f "$E2E_AGAIN_FILE" ] || { e2e_stop "$cover"; e2e_fail "the later start moved its program file"; }
+    client_running || { e2e_stop "$cover"; e2e_fail "the running client ended"; }
+    wait_until 10 check_login_art_quietly || { e2e_stop "$cover"; e2e_fail "the login window did not come to the front"; }
+    wait_until 10 page_lit || { e2e_stop "$cover"; e2e_fail "the login page stayed behind"; }
+    keep_shot front second-start-front
+    e2e_stop "$cover"
+
+    e2e_step "a later start with a game address opens it in the running client"
+    start_again orvessa "http://127.0.0.1:$E2E_PORT/user/play/?acc=bob&server=S1"
+    [ "$E2E_AGAIN_STATUS" -eq 0 ] || e2e_fail "later start's exit status $E2E_AGAIN_STATUS"
+    [ -f "$E2E_AGAIN_FILE" ] || e2e_fail "the later start moved its program file"
+    wait_game 30
+    wait_log 30 'GET /user/play/ 200 \(acc=bob[,)]'
+    wait_until 20 game_page_drawn || e2e_fail "game page not drawn"
+    keep_shot game second-start-game
+    client_running || e2e_fail "the running client ended"
+
+    e2e_step "another account's client runs beside it"
+    local first=$E2E_CLIENT_PID
+    start_account_client
+    local alice=$E2E_CLIENT_PID
+    wait_until 20 bus_has com.Lunvale.Orvessa.Player_alice || e2e_fail "the account's client holds no name: $(bus_names)"
+    wait_log 30 'user=alice reload=0 signature accepted'
+    kill -0 "$first" 2>/dev/null || e2e_fail "the first client ended"
+    kill -0 "$alice" 2>/dev/null || e2e_fail "the account's client ended"
+    bus_has com.Lunvale.Orvessa.Client || e2e_fail "the first client lost its name"
+    # Each player's web data (cookies, storage, caches) in folders of its own.
+    wait_until 10 test -d "$XDG_DATA_HOME/Lunvale.Orvessa.1-alice" || e2e_fail "no web data folder of the account's own: $(ls "$XDG_DATA_HOME")"
+    [ -d "$XDG_DATA_HOME/Lunvale.Orvessa.1" ] || e2e_fail "no web data folder of the plain client: $(ls "$XDG_DATA_HOME")"
+    e2e_stop "$first"
+}
+
+# The login art shows where the login window stands (no failure, no log).
+check_login_art_quietly() {
+    e2e_shot front
+    local point
+    for point in "600 275" "498 560" "740 560" "1498 560"; do
+        # shellcheck disable=SC2086
+        is_gold front $point || return 1
+    done
 }
 
 update_ran() { [ -e "$HOME/orvessa-update-ran" ]; }

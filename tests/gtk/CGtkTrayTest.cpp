@@ -104,8 +104,9 @@ TEST_F(CGtkTrayTest, RegistersWithTheWatcherUnderItsOwnName)
     const std::string prefix = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-";
     EXPECT_EQ(watcher.Services()[0].rfind(prefix, 0), 0u) << watcher.Services()[0];
     EXPECT_EQ(watcher.Services()[0], Item()->WellKnownName());
-    const CXEmbedTrayIcon* xembed = m_tray.GetXEmbedIcon(m_hFrame, kTrayId);
-    EXPECT_TRUE(!xembed || !xembed->IsVisible()); // one icon, not two
+    // One icon, not two: no XEmbed copy was made while the watcher answered.
+    EXPECT_EQ(m_tray.GetXEmbedIcon(m_hFrame, kTrayId), nullptr);
+    EXPECT_TRUE(IsNotifyIconShown(m_hFrame, kTrayId));
 }
 
 TEST_F(CGtkTrayTest, PanelClicksReachTheOwner)
@@ -362,6 +363,47 @@ TEST_F(CGtkTrayTest, WithoutWatcherTheIconFallsBackAndRegistersWhenOneAppears)
     const auto messages = DrainMessages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].lParam, LPARAM(WM_LBUTTONDOWN));
+}
+
+TEST_F(CGtkTrayTest, TheIconIsShownOnlyWhileTheWatcherHasAHost)
+{
+    CTestWatcher watcher(false);
+    ASSERT_TRUE(watcher.IsOwned());
+    ASSERT_TRUE(AddIcon());
+    // Registered with a watcher that nothing draws from: not shown, and the
+    // XEmbed icon stands in (no tray manager takes it on this X server).
+    ASSERT_TRUE(WaitUntil([&] { return watcher.Services().size() == 1 && Mode() == CGtkTray::Mode::XEmbed; }));
+    Settle();
+    EXPECT_FALSE(IsNotifyIconShown(m_hFrame, kTrayId));
+    EXPECT_FALSE(IsAnyNotifyIconShown());
+    int notices = 0;
+    DrainMessages(&notices);
+    EXPECT_EQ(notices, 0);
+
+    // A panel's host comes: shown, and the owner hears of it.
+    watcher.SetHost(true);
+    ASSERT_TRUE(WaitUntil([&] { return IsNotifyIconShown(m_hFrame, kTrayId); }));
+    EXPECT_TRUE(IsAnyNotifyIconShown());
+    EXPECT_EQ(Mode(), CGtkTray::Mode::StatusNotifier);
+    EXPECT_FALSE(m_tray.GetXEmbedIcon(m_hFrame, kTrayId)->IsVisible());
+    auto messages = DrainMessages(&notices);
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(messages.empty());
+
+    // The host goes, the watcher stays.
+    watcher.SetHost(false);
+    ASSERT_TRUE(WaitUntil([&] { return !IsNotifyIconShown(m_hFrame, kTrayId); }));
+    EXPECT_EQ(Mode(), CGtkTray::Mode::XEmbed);
+    DrainMessages(&notices);
+    EXPECT_EQ(notices, 2);
+
+    // Back again, then the whole panel quits.
+    watcher.SetHost(true);
+    ASSERT_TRUE(WaitUntil([&] { return IsNotifyIconShown(m_hFrame, kTrayId); }));
+    watcher.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return !IsNotifyIconShown(m_hFrame, kTrayId); }));
+    DrainMessages(&notices);
+    EXPECT_EQ(notices, 4);
 }
 
 TEST_F(CGtkTrayTest, RemovingTheIconGivesUpItsName)

@@ -2,6 +2,8 @@
 // StatusNotifierWatcher on the bus), clicked with the real pointer.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "framework/Platform.h"
 
 #include <gdk/gdkx.h>
@@ -109,12 +111,18 @@ protected:
     }
     void TearDown() override
     {
+        RemoveIcon();
+        CMessageQueue::Instance().Clear();
+    }
+
+    void RemoveIcon()
+    {
         NOTIFYICONDATAW nid;
         nid.hWnd = m_hFrame;
         nid.uID = kTrayId;
         Shell_NotifyIconW(NIM_DELETE, &nid);
         if (m_hIcon) DestroyIcon(m_hIcon);
-        CMessageQueue::Instance().Clear();
+        m_hIcon = nullptr;
     }
 
     bool AddIcon()
@@ -135,6 +143,36 @@ protected:
 };
 
 } // namespace
+
+TEST_F(CXEmbedTrayIconTest, TheIconIsShownWhileATrayManagerHasIt)
+{
+    {
+        // No panel and no tray manager: nothing shows the icon.
+        ASSERT_TRUE(AddIcon());
+        ASSERT_TRUE(WaitUntil([&] { return m_tray.GetMode(m_hFrame, kTrayId) == CGtkTray::Mode::XEmbed; }));
+        Settle(100);
+        EXPECT_FALSE(IsNotifyIconShown(m_hFrame, kTrayId));
+        RemoveIcon();
+    }
+    int notices = 0;
+    // A tray manager (the owner of the _NET_SYSTEM_TRAY_S0 selection) docks the icon.
+    auto manager = std::make_unique<CTestTrayManager>();
+    ASSERT_TRUE(manager->IsOwner());
+    ASSERT_TRUE(AddIcon());
+    ASSERT_TRUE(WaitUntil([&] { return IsNotifyIconShown(m_hFrame, kTrayId); }));
+    EXPECT_EQ(manager->Docked(), 1);
+    ASSERT_TRUE(WaitUntil([&] {
+        DrainMessages(&notices);
+        return notices == 1;
+    }));
+    // ... and quits.
+    manager.reset();
+    ASSERT_TRUE(WaitUntil([&] { return !IsNotifyIconShown(m_hFrame, kTrayId); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        DrainMessages(&notices);
+        return notices == 2;
+    })) << notices;
+}
 
 TEST_F(CXEmbedTrayIconTest, ClicksOnTheEmbeddedIconReachTheOwner)
 {

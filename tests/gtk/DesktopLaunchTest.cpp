@@ -10,11 +10,14 @@
 #include <thread>
 
 #include "common/OpenUrl.h"
+#include "config/DesktopEntries.h"
 #include "config/Environment.h"
+#include "framework/Platform.h"
 #include "framework/system/Files.h"
 #include "framework/shell/Shell.h"
 #include "framework/core/Text.h"
 #include "framework/gtk/GtkShell.h"
+#include "tests/gtk/GtkTestSupport.h"
 
 namespace {
 
@@ -112,5 +115,67 @@ TEST(DesktopLaunch, OpenUrlReachesTheDefaultHandlerAsOneAddress)
     EXPECT_EQ(WaitForFile(record), address);
     EXPECT_FALSE(orv::PathExists(marker));
     orv::SetUrlOpener(nullptr);
+    std::filesystem::remove_all(root);
+}
+
+TEST(DesktopLaunch, TheProgramsWindowsCarryTheClassItsEntryNames)
+{
+    const std::string root = TempFolder();
+    const std::string entry = root + "/Orvessa.desktop";
+    const CString appId = ClientAppID(L"Orvessa");
+    ASSERT_TRUE(CreateProgramEntry(orv::Utf8ToWide(entry), L"Orvessa", L"/usr/bin/true", L"", L"", appId));
+    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry.c_str());
+    ASSERT_NE(info, nullptr);
+    const std::string wmClass = g_desktop_app_info_get_startup_wm_class(info) ?: "";
+    g_object_unref(info);
+    EXPECT_EQ(wmClass, "Lunvale.Orvessa.1");
+
+    // A window of the program as the platform makes it, after the start-up sets the id.
+    orv::Platform().SetAppID(appId);
+    struct Quiet : orv::INativeWindowDelegate {
+        void OnNativeMouse(UINT, POINT, UINT) override {}
+        void OnNativeMouseLeave() override {}
+        bool OnNativeKey(UINT, UINT, bool) override { return false; }
+        void OnNativeBoundsChanged(const RECT&) override {}
+        void OnNativeStateChanged(bool, bool) override {}
+        void OnNativeCloseRequest() override {}
+        void OnNativeFocusChanged(bool) override {}
+        void OnNativeCaptureLost() override {}
+    } delegate;
+    orv::NativeWindowParams params {RECT {10, 10, 210, 110}, L"Orvessa"};
+    auto window = orv::Platform().CreateNativeWindow(params, &delegate);
+    window->Show(false);
+    GtkWidget* widget = GTK_WIDGET(window->NativeHandle());
+    ASSERT_TRUE(orv::gtktest::PumpUntil([&] { return gtk_widget_get_realized(widget); }));
+    GdkAtom type {};
+    gint format = 0, length = 0;
+    guchar* data = nullptr;
+    ASSERT_TRUE(gdk_property_get(gtk_widget_get_window(widget), gdk_atom_intern_static_string("WM_CLASS"),
+                                 GDK_NONE, 0, 1024, FALSE, &type, &format, &length, &data));
+    // Instance and class, each ended by a NUL; docks match either against StartupWMClass.
+    const std::string hint(reinterpret_cast<const char*>(data), std::size_t(length));
+    g_free(data);
+    EXPECT_EQ(hint, wmClass + '\0' + wmClass + '\0');
+    window.reset();
+    std::filesystem::remove_all(root);
+}
+
+TEST(DesktopLaunch, TrustingALauncherIsSilentWithoutAMetadataStore)
+{
+    const std::string root = TempFolder();
+    const std::string entry = root + "/Orvessa.desktop";
+    ASSERT_TRUE(CreateProgramEntry(orv::Utf8ToWide(entry), L"Orvessa", L"/usr/bin/true", L"", L""));
+    const std::string before = *orv::ReadWholeFile(entry);
+    // Where GIO keeps metadata the mark reads back; where it cannot, nothing changes.
+    if (orv::gtk::SetTrustedMetadata(entry)) {
+        GFile* file = g_file_new_for_path(entry.c_str());
+        GFileInfo* info = g_file_query_info(file, "metadata::trusted", G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+        ASSERT_NE(info, nullptr);
+        EXPECT_STREQ(g_file_info_get_attribute_string(info, "metadata::trusted"), "true");
+        g_object_unref(info);
+        g_object_unref(file);
+    }
+    EXPECT_EQ(orv::ReadWholeFile(entry), before);
+    EXPECT_EQ(orv::gtk::SetTrustedMetadata(root + "/missing.desktop"), false);
     std::filesystem::remove_all(root);
 }

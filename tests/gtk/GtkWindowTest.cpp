@@ -3,8 +3,11 @@
 #include <gtk/gtk.h>
 
 #include <atomic>
+#include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 #include "framework/draw/CBitmap.h"
 #include "framework/draw/CDC.h"
@@ -212,11 +215,15 @@ TEST(GtkWindow, MaximiseGivesTheWorkAreaAndRestoreGivesTheSizeBack)
 }
 
 struct BoxAnswer {
-    gint response;
+    gint response = GTK_RESPONSE_NONE;
     std::string title;
     bool cancelIsDefault = false;
     bool keptAbove = false;
     bool found = false;
+    std::string icon;        // the picture's icon name, empty without one
+    std::string cancelLabel; // empty without the button
+    std::string okLabel;
+    int titleRoom = 0;       // the box's width beyond its title's, in bold
 };
 
 gboolean AnswerBox(gpointer data)
@@ -230,6 +237,28 @@ gboolean AnswerBox(gpointer data)
         answer->title = gtk_window_get_title(GTK_WINDOW(box));
         GtkWidget* cancel = gtk_dialog_get_widget_for_response(box, GTK_RESPONSE_CANCEL);
         answer->cancelIsDefault = cancel && gtk_widget_has_default(cancel);
+        if (cancel) answer->cancelLabel = gtk_button_get_label(GTK_BUTTON(cancel));
+        if (GtkWidget* ok = gtk_dialog_get_widget_for_response(box, GTK_RESPONSE_OK))
+            answer->okLabel = gtk_button_get_label(GTK_BUTTON(ok));
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        GtkWidget* image = gtk_message_dialog_get_image(GTK_MESSAGE_DIALOG(box));
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        if (image && GTK_IS_IMAGE(image) && gtk_widget_get_visible(image) &&
+            gtk_image_get_storage_type(GTK_IMAGE(image)) == GTK_IMAGE_ICON_NAME) {
+            const gchar* name = nullptr;
+            gtk_image_get_icon_name(GTK_IMAGE(image), &name, nullptr);
+            answer->icon = name ? name : "";
+        }
+        PangoLayout* layout = gtk_widget_create_pango_layout(GTK_WIDGET(box), answer->title.c_str());
+        PangoFontDescription* font =
+            pango_font_description_copy(pango_context_get_font_description(pango_layout_get_context(layout)));
+        pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
+        pango_layout_set_font_description(layout, font);
+        int titleWidth = 0;
+        pango_layout_get_pixel_size(layout, &titleWidth, nullptr);
+        pango_font_description_free(font);
+        g_object_unref(layout);
+        answer->titleRoom = gtk_widget_get_allocated_width(GTK_WIDGET(box)) - titleWidth;
         GtkWidget* button = gtk_dialog_get_widget_for_response(box, answer->response);
         if (button) gtk_button_clicked(GTK_BUTTON(button));
     }
@@ -240,23 +269,62 @@ gboolean AnswerBox(gpointer data)
 TEST(GtkDialogs, AMessageBoxIsAnsweredByItsButtons)
 {
     const UINT ask = MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_SYSTEMMODAL;
-    BoxAnswer ok{GTK_RESPONSE_OK, {}};
+    BoxAnswer ok;
+    ok.response = GTK_RESPONSE_OK;
     g_timeout_add(100, AnswerBox, &ok);
     EXPECT_EQ(MessageBoxW(nullptr, L"Bạn có muốn thoát?", L"Orvessa Ver 1.0.0.1", ask), IDOK);
     EXPECT_TRUE(ok.found);
     EXPECT_EQ(ok.title, "Orvessa Ver 1.0.0.1");
     EXPECT_TRUE(ok.cancelIsDefault);
 
-    BoxAnswer cancel{GTK_RESPONSE_CANCEL, {}};
+    BoxAnswer cancel;
+    cancel.response = GTK_RESPONSE_CANCEL;
     g_timeout_add(100, AnswerBox, &cancel);
     EXPECT_EQ(MessageBoxW(nullptr, L"Quit?", L"Orvessa", ask), IDCANCEL);
     EXPECT_TRUE(cancel.found);
 
-    BoxAnswer plain{GTK_RESPONSE_OK, {}};
+    BoxAnswer plain;
+    plain.response = GTK_RESPONSE_OK;
     g_timeout_add(100, AnswerBox, &plain);
     EXPECT_EQ(MessageBoxW(nullptr, L"Load Img Fail : 7 %s %n", L"Orvessa", MB_OK), IDOK);
     EXPECT_TRUE(plain.found);
     EXPECT_FALSE(plain.cancelIsDefault);
+    EXPECT_TRUE(plain.cancelLabel.empty());
+    EXPECT_TRUE(plain.icon.empty());
+}
+
+// The quit box as the player meets it: a question, its title bar wide
+// enough for its whole title, its buttons in the desktop's language.
+TEST(GtkDialogs, TheQuitBoxAsksInTheDesktopsLanguage)
+{
+    // A Vietnamese desktop, with its locale made here (a fresh machine has
+    // the locale's sources but none built).
+    const std::string locales = std::string(g_get_tmp_dir()) + "/orvessa-locale-" + std::to_string(getpid());
+    g_mkdir_with_parents(locales.c_str(), 0700);
+    const std::string build = "localedef -i vi_VN -f UTF-8 '" + locales + "/vi_VN.UTF-8' >/dev/null 2>&1";
+    if (std::system(build.c_str()) != 0) GTEST_SKIP() << "no vi_VN locale sources (Debian package locales)";
+    g_setenv("LOCPATH", locales.c_str(), TRUE);
+    g_unsetenv("LANGUAGE");
+    ASSERT_NE(setlocale(LC_ALL, "vi_VN.UTF-8"), nullptr);
+    const std::string cancelText = g_dgettext("gtk30", "_Cancel");
+    ASSERT_NE(cancelText, "_Cancel") << "GTK's Vietnamese translations are missing";
+
+    const UINT ask = MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_SYSTEMMODAL;
+    BoxAnswer answer;
+    answer.response = GTK_RESPONSE_CANCEL;
+    g_timeout_add(100, AnswerBox, &answer);
+    EXPECT_EQ(MessageBoxW(nullptr, L"Thoát khỏi trò chơi", L"Orvessa Ver 1.0.0.1", ask), IDCANCEL);
+    setlocale(LC_ALL, "C.UTF-8");
+    g_unsetenv("LOCPATH");
+    std::filesystem::remove_all(locales);
+
+    ASSERT_TRUE(answer.found);
+    EXPECT_EQ(answer.icon, "dialog-question");
+    EXPECT_EQ(answer.cancelLabel, cancelText);
+    EXPECT_EQ(answer.okLabel, g_dgettext("gtk30", "_OK"));
+    EXPECT_TRUE(answer.cancelIsDefault);
+    // Room for the window manager's icon and buttons beside the title.
+    EXPECT_GE(answer.titleRoom, 120);
 }
 
 class COwner : public CWnd {
@@ -497,7 +565,8 @@ gboolean AnswerDialog(gpointer data)
 TEST(GtkDialogs, AnAboutBoxRunsModallyUntilOk)
 {
     orv::RegisterDialogTemplate(100, {L"Về Orvessa", 128, {L"Orvessa, bản 1.0", L"(c) Orvessa"}, L"OK"});
-    BoxAnswer answer{GTK_RESPONSE_OK, {}};
+    BoxAnswer answer;
+    answer.response = GTK_RESPONSE_OK;
     g_timeout_add(100, AnswerDialog, &answer);
     CDialogEx about(100);
     EXPECT_EQ(about.DoModal(), IDOK);

@@ -12,6 +12,7 @@
 #include <gio/gio.h>
 
 #include "framework/core/MessageQueue.h"
+#include "framework/shell/TrayIcon.h"
 
 namespace orv::test {
 
@@ -95,11 +96,13 @@ inline GVariant* GetProperty(GDBusConnection* bus, const std::string& dest, cons
 }
 
 // The panel's side: owns org.kde.StatusNotifierWatcher on a connection of
-// its own and records every item that registers.
+// its own and records every item that registers. `host`: whether a host
+// (the part of a panel that draws the items) is registered with it.
 class CTestWatcher {
 public:
-    CTestWatcher()
+    explicit CTestWatcher(bool host = true)
         : m_pBus(NewBusConnection())
+        , m_bHost(host)
     {
         static const char* xml = R"XML(
 <node>
@@ -110,6 +113,8 @@ public:
     <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
     <property name="ProtocolVersion" type="i" access="read"/>
     <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+    <signal name="StatusNotifierHostRegistered"/>
+    <signal name="StatusNotifierHostUnregistered"/>
   </interface>
 </node>)XML";
         if (!m_pBus) return;
@@ -130,7 +135,8 @@ public:
                void* self) -> GVariant* {
                 auto* watcher = static_cast<CTestWatcher*>(self);
                 if (g_strcmp0(property, "ProtocolVersion") == 0) return g_variant_new_int32(0);
-                if (g_strcmp0(property, "IsStatusNotifierHostRegistered") == 0) return g_variant_new_boolean(TRUE);
+                if (g_strcmp0(property, "IsStatusNotifierHostRegistered") == 0)
+                    return g_variant_new_boolean(watcher->m_bHost);
                 GVariantBuilder items;
                 g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
                 for (const auto& s : watcher->m_services) g_variant_builder_add(&items, "s", s.c_str());
@@ -162,6 +168,16 @@ public:
         Settle(50);
     }
 
+    // A host registers or goes away, as the watcher announces it.
+    void SetHost(bool host)
+    {
+        m_bHost = host;
+        g_dbus_connection_emit_signal(m_pBus, nullptr, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                                      host ? "StatusNotifierHostRegistered" : "StatusNotifierHostUnregistered",
+                                      nullptr, nullptr);
+        g_dbus_connection_flush_sync(m_pBus, nullptr, nullptr);
+    }
+
     bool IsOwned() const { return m_bOwned; }
     GDBusConnection* Bus() const { return m_pBus; }
     const std::vector<std::string>& Services() const { return m_services; }
@@ -172,6 +188,7 @@ private:
     GDBusNodeInfo* m_pNode = nullptr;
     guint m_nOwn = 0;
     bool m_bOwned = false;
+    bool m_bHost = true;
     std::vector<std::string> m_services;
     std::vector<std::string> m_senders;
 };
@@ -202,11 +219,19 @@ private:
     std::vector<std::string> m_names;
 };
 
-inline std::vector<MSG> DrainMessages()
+// The icon's events posted so far; notices that a host began or stopped
+// showing it are counted in `shownNotices`, if given, and left out.
+inline std::vector<MSG> DrainMessages(int* shownNotices = nullptr)
 {
     std::vector<MSG> messages;
     MSG msg;
-    while (CMessageQueue::Instance().TryPop(msg)) messages.push_back(msg);
+    while (CMessageQueue::Instance().TryPop(msg)) {
+        if (msg.lParam == LPARAM(kTrayShownChanged)) {
+            if (shownNotices) ++*shownNotices;
+            continue;
+        }
+        messages.push_back(msg);
+    }
     return messages;
 }
 

@@ -299,6 +299,7 @@ TEST_F(CGameWndTest, RefreshFallsBackToTheBrowsersReloadWithoutAnAddress)
 TEST_F(CGameWndTest, HotKeysReloadAndHide)
 {
     auto game = MakeGame();
+    ShownTrayIcon tray(game->m_hWnd);
     game->ShowSkinWindow(TRUE);
     game->SendMessage(WM_HOTKEY, 132, 0);
     EXPECT_EQ(Browser(*game)->RefreshCount(), 1);
@@ -371,6 +372,14 @@ TEST_F(CGameWndTest, MinimiseAndPackHideTheWindowUntilItIsShownAgain)
     game->ShowSkinWindow(TRUE);
     EXPECT_FALSE(game->IsIconic());
 
+    // Without a tray that shows the program's icon, "pack" minimises too.
+    Click(Button(*game, L"pack"));
+    EXPECT_TRUE(game->IsWindowVisible());
+    EXPECT_TRUE(game->IsIconic());
+    game->ShowSkinWindow(TRUE);
+    EXPECT_FALSE(game->IsIconic());
+
+    ShownTrayIcon tray(game->m_hWnd);
     Click(Button(*game, L"pack"));
     EXPECT_FALSE(game->IsWindowVisible());
     game->ShowSkinWindow(TRUE);

@@ -96,11 +96,22 @@ TEST_F(CHtmlWndTest, ThePopupFollowsMovesAndHidesAndShowsWithTheWindow)
 
     CSkinButton* min = nullptr;
     ASSERT_TRUE(login->FindButton(L"min", &min));
-    min->SendMessage(BM_CLICK);
+    {
+        ShownTrayIcon tray(login->m_hWnd);
+        min->SendMessage(BM_CLICK);
+    }
     EXPECT_FALSE(sim::GetWindowState(login->m_hWnd).visible);
     EXPECT_FALSE(sim::GetWindowState(popup).visible);
 
     login->ShowSkinWindow(TRUE);
+    EXPECT_TRUE(sim::GetWindowState(popup).visible);
+    EXPECT_EQ(sim::GetWindowState(popup).rect, (RECT{432, 262, 1112, 632}));
+
+    // Without a tray: minimised, and the pop-up goes down with it and comes back.
+    min->SendMessage(BM_CLICK);
+    EXPECT_TRUE(sim::GetWindowState(login->m_hWnd).minimized);
+    EXPECT_FALSE(sim::GetWindowState(popup).visible);
+    sim::SystemRestore(login->m_hWnd); // the task bar entry clicked
     EXPECT_TRUE(sim::GetWindowState(popup).visible);
     EXPECT_EQ(sim::GetWindowState(popup).rect, (RECT{432, 262, 1112, 632}));
 }

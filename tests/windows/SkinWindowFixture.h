@@ -8,6 +8,8 @@
 #include <string>
 
 #include "framework/system/Resources.h"
+#include "framework/shell/TrayIcon.h"
+#include "framework/sim/CSimTray.h"
 #include "framework/sim/Sim.h"
 #include "framework/sim/SimShell.h"
 #include "skin/SkinManager.h"
@@ -44,6 +46,20 @@ inline std::string SkinDoc(const std::string& body)
            "<FONT name=\"f\" size=\"12\" style=\"0\" family=\"sans-serif\"/>\n" +
            body + "\n</CLIENTSKIN>\n";
 }
+
+// A tray whose host shows an icon of the program: the player's "hide" then
+// takes a window into the tray rather than down to the task bar.
+struct ShownTrayIcon {
+    explicit ShownTrayIcon(HWND owner)
+    {
+        data.hWnd = owner;
+        data.uID = 1;
+        Shell_NotifyIconW(NIM_ADD, &data);
+    }
+    ~ShownTrayIcon() { Shell_NotifyIconW(NIM_DELETE, &data); }
+    orv::CSimTray tray;
+    NOTIFYICONDATAW data;
+};
 
 class SkinWindowTest : public ::testing::Test {
 protected:
