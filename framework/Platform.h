@@ -180,6 +180,12 @@ public:
     // through CBrowserControl::CreateNativeChild.
     virtual std::unique_ptr<CBrowserControl> CreateBrowserControl(IBrowserEvents& events,
                                                                   const BrowserOptions& options) = 0;
+    // Whether the desktop reports a usable network (true where it cannot tell).
+    virtual bool NetworkAvailable() = 0;
+    // changed(available) runs on the UI thread each time the desktop reports
+    // a change of the network; the id is for UnwatchNetwork.
+    virtual unsigned WatchNetwork(std::function<void(bool available)> changed) = 0;
+    virtual void UnwatchNetwork(unsigned id) = 0;
 };
 
 // Defined by the back end the executable links.

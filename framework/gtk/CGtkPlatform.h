@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include <gio/gio.h>
 #include <glib.h>
 
 #include "framework/Platform.h"
@@ -34,6 +35,9 @@ public:
                                                           const BrowserOptions& options) override;
     bool RegisterHotKey(int id, UINT modifiers, UINT vk, std::function<void()> pressed) override;
     void UnregisterHotKey(int id) override;
+    bool NetworkAvailable() override;
+    unsigned WatchNetwork(std::function<void(bool available)> changed) override;
+    void UnwatchNetwork(unsigned id) override;
 
     static int MessageBox(HWND owner, const CString& text, const CString& caption, UINT type);
 
@@ -45,11 +49,16 @@ private:
     };
     static gboolean OnTimer(gpointer data);
     static gboolean OnWake(gpointer data);
+    static void OnNetworkChanged(GNetworkMonitor*, gboolean available, gpointer data);
 
     std::map<unsigned, guint> m_timers;  // id -> GLib source
     unsigned m_nextTimer { 1 };
     std::atomic<bool> m_wakePending { false };
     bool m_quitEarly { false };
+    // GNetworkMonitor's "network-changed" handler, connected while anyone watches.
+    gulong m_networkHandler { 0 };
+    std::map<unsigned, std::function<void(bool)>> m_networkWatchers;
+    unsigned m_nextNetworkWatcher { 1 };
 };
 
 } // namespace orv::gtk

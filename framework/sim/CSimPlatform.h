@@ -39,6 +39,11 @@ public:
     void UnregisterHotKey(int id) override;
     std::unique_ptr<CBrowserControl> CreateBrowserControl(IBrowserEvents& events,
                                                           const BrowserOptions& options) override;
+    bool NetworkAvailable() override { return m_network; }
+    unsigned WatchNetwork(std::function<void(bool available)> changed) override;
+    void UnwatchNetwork(unsigned id) override { m_networkWatchers.erase(id); }
+    // What the desktop reports; watchers hear of a change.
+    void SetNetwork(bool available);
 
     // Clock.
     void RunPending();
@@ -71,6 +76,9 @@ public:
     std::vector<DialogTemplate> m_dialogs;
     std::map<int, std::function<void()>> m_hotKeys;
     unsigned m_idleLimitMs { 2000 };
+    bool m_network { true };
+    std::map<unsigned, std::function<void(bool)>> m_networkWatchers;
+    unsigned m_nextNetworkWatcher { 1 };
 
 private:
     struct Timer {
