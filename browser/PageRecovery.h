@@ -28,11 +28,12 @@ private:
     std::uint64_t m_lastDeath { 0 };
 };
 
-// The skin's colours the page is drawn in (COLORREF, 0x00BBGGRR).
+// The colours the page is drawn in (COLORREF, 0x00BBGGRR); the defaults are
+// those of the built-in skin's art (night blue, pale text, gold).
 struct FailurePageColors {
-    COLORREF background { RGB(0, 0, 0) };
-    COLORREF text { RGB(235, 235, 235) };
-    COLORREF accent { RGB(214, 170, 76) };
+    COLORREF background { RGB(16, 28, 54) };
+    COLORREF text { RGB(226, 230, 240) };
+    COLORREF accent { RGB(232, 184, 92) };
 };
 
 // The heading and the sentence that tell the player what happened.
