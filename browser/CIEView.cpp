@@ -85,6 +85,7 @@ void CIEView::Navigate(const CString& address)
         m_failed = false;
         KillTimer(kRetryTimer);
     }
+    m_pageAddress = address;
     if (m_pBrowser) m_pBrowser->Navigate(address, true);
 }
 
@@ -179,7 +180,6 @@ void CIEView::BeforeNavigate2(const CString& url, bool mainFrame, bool& cancel)
         break;
     }
     cancel = decision.cancel;
-    if (!cancel) m_pageAddress = url;
 }
 
 void CIEView::OnNewWindow3(const CString& url, bool& cancel)

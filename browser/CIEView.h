@@ -127,6 +127,7 @@ private:
         void OnBeforeNavigate(const CString& url, bool mainFrame, bool& cancel) override
         {
             m_view.BeforeNavigate2(url, mainFrame, cancel);
+            if (mainFrame && !cancel) m_view.m_pageAddress = url;
         }
         void OnNewWindow(const CString& url, bool& cancel) override { m_view.OnNewWindow3(url, cancel); }
         void OnNavigateComplete(const CString& url) override { m_view.OnNavigateComplete2(url); }
