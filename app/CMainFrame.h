@@ -53,6 +53,8 @@ public:
     void RequestGameUrl(BOOL refresh, std::function<void(const CString& address)> done) override;
     // Tests: what answers the signed requests (empty: the network).
     static void SetGameUrlFetcherForTesting(orv::CancellableFetcher fetch);
+    // Signed requests whose answer has not been taken yet.
+    std::size_t PendingGameUrlRequests() const { return m_gameUrlRequests.size(); }
     void AddDownload(const CString& address, UINT message);
     void ShowCurrentWindow();
 
