@@ -4,7 +4,8 @@
 // Everything a desktop gives us is reached through the few interfaces below:
 // a native top-level window (commands go down, events come up through its
 // delegate), a native widget placed inside a top-level (the web view), and the
-// platform itself (clock, timers, event loop, work area, dialogs, web views).
+// platform itself (clock, timers, event loop, work area, dialogs, web views,
+// the network monitor).
 // framework/sim/ and framework/gtk/ each implement them; an executable links
 // exactly one back end, which defines CreatePlatform().
 //
