@@ -330,6 +330,47 @@ TEST_F(CGameWndTest, ReloadWaitsForTheAnswerAndAnAnswerAfterTheWindowWentDoesNot
     EXPECT_EQ(frame.m_calls, 2);
 }
 
+TEST_F(CGameWndTest, AGameThatCannotLoadOrDiesComesBackOnAFreshlySignedAddress)
+{
+    CFakeMainFrame frame;
+    SetMainFrameInstance(&frame);
+    auto game = MakeGame();
+    game->ShowSkinWindow(TRUE);
+    auto* browser = Browser(*game);
+    browser->SetUnreachable(L"game.example");
+    game->ReloadGame();
+    orv::CSimBrowserControl::RunAllPending();
+    ASSERT_TRUE(game->m_view.ShowsFailure());
+    // The client's page in the game window's skin colours (black, pale text).
+    EXPECT_NE(browser->FailurePage().find("background:#000000;color:#ebebeb"), std::string::npos);
+
+    // The automatic retry asks for a new address, as the refresh button does.
+    browser->SetUnreachable({});
+    sim::AdvanceTime(2000);
+    orv::CSimBrowserControl::RunAllPending();
+    EXPECT_EQ(frame.m_refreshFlags, (std::vector<BOOL>{TRUE, TRUE}));
+    EXPECT_EQ(browser->GetLocationURL(), L"http://game.example/play?n=2");
+    EXPECT_FALSE(game->m_view.ShowsFailure());
+
+    // A dead page too.
+    browser->KillWebProcess();
+    orv::CSimBrowserControl::RunAllPending();
+    EXPECT_EQ(browser->GetLocationURL(), L"http://game.example/play?n=3");
+
+    // Without a signed address the retry loads the address the player was on.
+    CFakeMainFrame none;
+    none.m_answers = {L""};
+    SetMainFrameInstance(&none);
+    browser->SetUnreachable(L"/other");
+    game->m_view.Navigate(L"http://game.example/other");
+    orv::CSimBrowserControl::RunAllPending();
+    ASSERT_TRUE(game->m_view.ShowsFailure());
+    browser->SetUnreachable({});
+    EXPECT_TRUE(browser->PressRetry());
+    orv::CSimBrowserControl::RunAllPending();
+    EXPECT_EQ(browser->GetLocationURL(), L"http://game.example/other");
+}
+
 TEST_F(CGameWndTest, HotKeysReloadAndHide)
 {
     auto game = MakeGame();
