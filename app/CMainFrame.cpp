@@ -277,7 +277,10 @@ void CMainFrame::RequestGameUrl(BOOL refresh, std::function<void(const CString& 
         return;
     }
     orv::CancellableFetcher fetch = GameUrlFetcher();
-    if (!fetch) fetch = [](const CString& a, const orv::CancelCheck& cancelled) { return orv::FetchUrlTextCancellable(a, cancelled); };
+    if (!fetch)
+        fetch = [](const CString& a, const orv::CancelCheck& cancelled) {
+            return orv::FetchUrlTextCancellable(a, cancelled);
+        };
     const LPARAM id = m_nextGameUrlRequest++;
     PendingGameUrl& pending = m_gameUrlRequests[id];
     pending.done = std::move(done);

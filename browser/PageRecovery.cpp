@@ -81,9 +81,11 @@ CString FailureAdvice(LoadFailure reason)
     case LoadFailure::BadAddress:
         return L"Không tìm thấy trang này. Địa chỉ trong cài đặt của trò chơi có thể bị sai.";
     case LoadFailure::Certificate:
-        return L"Chứng chỉ bảo mật của máy chủ không hợp lệ, nên trang không được mở để bảo vệ tài khoản của bạn.";
+        return L"Chứng chỉ bảo mật của máy chủ không hợp lệ, "
+               L"nên trang không được mở để bảo vệ tài khoản của bạn.";
     case LoadFailure::Crashed:
-        return L"Trang đã bị dừng hai lần liền. Có thể máy đang thiếu bộ nhớ; hãy đóng bớt chương trình khác.";
+        return L"Trang đã bị dừng hai lần liền. "
+               L"Có thể máy đang thiếu bộ nhớ; hãy đóng bớt chương trình khác.";
     case LoadFailure::Other: break;
     }
     return L"Đã có lỗi khi tải trang.";

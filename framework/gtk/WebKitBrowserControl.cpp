@@ -970,7 +970,8 @@ void CWebKitBrowserControl::ShowFailurePage(const std::string& html)
     page.insert(end == std::string::npos ? page.size() : end, script);
     // Under the failed address, so that the engine's history and a reload
     // stay on it; before any page, under a blank one.
-    const std::string uri = !m_failedUri.empty() ? m_failedUri : (m_location.empty() ? "about:blank" : Utf8(m_location));
+    std::string uri = m_failedUri;
+    if (uri.empty()) uri = m_location.empty() ? "about:blank" : Utf8(m_location);
     webkit_web_view_load_alternate_html(m_view, page.c_str(), uri.c_str(), nullptr);
 }
 

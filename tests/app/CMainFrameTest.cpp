@@ -411,7 +411,8 @@ TEST_F(SignedStartTest, TheLoginWindowShowsAtOnceAndTheGameOpensWhenTheAddressAr
     EXPECT_FALSE(Visible(frame->m_pGameWnd));
     EXPECT_NE(LoginBrowser()->GetLocationURL().find(L"/login/"), CString::npos);
     const CString asked = m_server.Asked().front();
-    EXPECT_EQ(asked.rfind(L"http://sign.example/api/userinfo?user=alice&reload=0&time=", 0), 0u) << orv::WideToUtf8(asked);
+    EXPECT_EQ(asked.rfind(L"http://sign.example/api/userinfo?user=alice&reload=0&time=", 0), 0u)
+        << orv::WideToUtf8(asked);
 
     m_server.Answer(kSignedGame);
     ASSERT_TRUE(SettleUntil([&] { return frame->m_bInGame; }));

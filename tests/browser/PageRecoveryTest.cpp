@@ -61,7 +61,8 @@ TEST(FailurePage, SaysInThePlayersWordsWhatHappened)
 
 TEST(FailurePage, IsDrawnInTheGivenColoursAndStaysReadable)
 {
-    const std::string page = orv::FailurePageHtml(LoadFailure::NoAnswer, {RGB(0, 0, 0), RGB(235, 235, 235), RGB(200, 150, 50)});
+    const std::string page =
+        orv::FailurePageHtml(LoadFailure::NoAnswer, {RGB(0, 0, 0), RGB(235, 235, 235), RGB(200, 150, 50)});
     EXPECT_NE(page.find("background:#000000;color:#ebebeb"), std::string::npos);
     EXPECT_NE(page.find("color:#c89632"), std::string::npos);
 
