@@ -26,7 +26,7 @@ constexpr UINT WM_TITLE_CHANGED = WM_USER + 105;     // 0x0469
 constexpr UINT WM_GS_NAME = WM_USER + 106;           // 0x046A
 constexpr UINT WM_NEW_MSG = WM_USER + 107;           // 0x046B
 constexpr UINT WM_GAME_CLOSED = WM_USER + 108;       // 0x046C
-constexpr UINT WM_GAME_URL_READY = WM_USER + 109;    // 0x046D; lParam: the request's number
+constexpr UINT WM_GAME_URL_READY = WM_USER + 120;    // 0x0478; lParam: the request's number
 
 constexpr UINT TRAY_ICON_ID = 200;
 
