@@ -30,8 +30,10 @@ using orv::CSimBrowserControl;
 
 namespace {
 
-constexpr wchar_t kHome[] = L"http://127.0.0.1:18473/login/";
-constexpr wchar_t kGame[] = L"http://127.0.0.1:18473/user/play/?acc=alice&server=S1";
+// The built-in configuration's site, on the build's demo port.
+const CString kSite = L"http://127.0.0.1:" + std::to_wstring(ORVESSA_DEMO_PORT);
+const CString kHome = kSite + L"/login/";
+const CString kGame = kSite + L"/user/play/?acc=alice&server=S1";
 
 class CMainFrameTest : public ::testing::Test {
 protected:
