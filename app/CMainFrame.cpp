@@ -35,6 +35,12 @@ constexpr DWORD kWorkerStopWait = 3000;
 
 ClientConfig& Config() { return *ClientConfig::Instance(); }
 
+orv::CancellableFetcher& GameUrlFetcher()
+{
+    static orv::CancellableFetcher fetch;
+    return fetch;
+}
+
 } // namespace
 
 CMainFrame* GetMainFrame() { return g_pMainFrame; }
@@ -53,6 +59,8 @@ CMainFrame::~CMainFrame()
     // The client is ending: a start from now on runs its own rather than
     // handing itself to a frame that is gone.
     orv::Platform().ReleaseInstance();
+    // Aborts the signed requests still running; their answers go nowhere.
+    m_gameUrlRequests.clear();
     Shell_NotifyIconW(NIM_DELETE, &m_nid);
 
     if (m_pDownloader) {
@@ -135,9 +143,14 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     if (m_pLoginWnd->m_ieWnd) m_pLoginWnd->m_ieWnd->m_view.Navigate(config.GetHomeUrl());
 
     if (!m_strUserName.empty()) {
-        const CString address = BuildGameUrl(FALSE);
-        if (!address.empty()) OpenGameWindow(address);
-        else m_pLoginWnd->ShowSkinWindow(TRUE);
+        // The login window shows while the signing server is asked, so that
+        // a window is there at once whatever the server does.
+        m_pLoginWnd->ShowSkinWindow(TRUE);
+        const int opens = m_gameOpens;
+        RequestGameUrl(FALSE, [this, opens](const CString& address) {
+            // A player who got into the game from the login page meanwhile keeps that game.
+            if (!address.empty() && m_gameOpens == opens) OpenGameWindow(address);
+        });
     } else if (!m_strCmdLineUrl.empty()) {
         OpenGameWindow(m_strCmdLineUrl);
     } else {
@@ -172,6 +185,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_UPDATE_DOWNLOADED: return OnUpdateDownloaded(wParam, lParam);
     case WM_GAME_CLOSED: return OnDeleteClosingGameWnd(wParam, lParam);
     case WM_LATER_START: return OnLaterStart(wParam, lParam);
+    case WM_GAME_URL_READY: return OnGameUrlReady(wParam, lParam);
     default: return CFrameWnd::WindowProc(message, wParam, lParam);
     }
 }
@@ -236,6 +250,7 @@ void CMainFrame::ShowTrayMenu()
 void CMainFrame::OpenGameWindow(const CString& address)
 {
     m_bInGame = TRUE;
+    ++m_gameOpens;
     if (m_pLoginWnd) m_pLoginWnd->ShowSkinWindow(FALSE);
     if (!m_pGameWnd) {
         m_pGameWnd = new CGameWnd("GAMEWND");
@@ -291,10 +306,47 @@ LRESULT CMainFrame::OnDeleteClosingGameWnd(WPARAM, LPARAM)
     return 0;
 }
 
-CString CMainFrame::BuildGameUrl(BOOL refresh)
+void CMainFrame::SetGameUrlFetcherForTesting(orv::CancellableFetcher fetch)
 {
+    GameUrlFetcher() = std::move(fetch);
+}
+
+void CMainFrame::RequestGameUrl(BOOL refresh, std::function<void(const CString& address)> done)
+{
+    if (!done) return;
+    // Without an account name the game address is the command line's: no request.
+    if (m_strUserName.empty()) {
+        done(m_strCmdLineUrl);
+        return;
+    }
     ClientConfig& config = Config();
-    return orv::BuildGameUrl(m_strUserName, m_strCmdLineUrl, refresh, config.GetUserInfoUrl(), config.GetPwKey());
+    const CString address = orv::GameRequestAddress(config.GetUserInfoUrl(), m_strUserName, refresh,
+                                                    orv::CurrentTime32(), config.GetPwKey());
+    if (address.empty()) {
+        done({});
+        return;
+    }
+    orv::CancellableFetcher fetch = GameUrlFetcher();
+    if (!fetch)
+        fetch = [](const CString& a, const orv::CancelCheck& cancelled) {
+            return orv::FetchUrlTextCancellable(a, cancelled);
+        };
+    const LPARAM id = m_nextGameUrlRequest++;
+    PendingGameUrl& pending = m_gameUrlRequests[id];
+    pending.done = std::move(done);
+    pending.request = std::make_unique<orv::CGameUrlRequest>(address, std::move(fetch), m_hWnd, WM_GAME_URL_READY, id);
+}
+
+LRESULT CMainFrame::OnGameUrlReady(WPARAM, LPARAM lParam)
+{
+    const auto it = m_gameUrlRequests.find(lParam);
+    if (it == m_gameUrlRequests.end()) return 0;
+    const CString answer = it->second.request->Answer();
+    const auto done = std::move(it->second.done);
+    // The thread has posted its last word: the join is immediate.
+    m_gameUrlRequests.erase(it);
+    done(answer);
+    return 0;
 }
 
 void CMainFrame::AddDownload(const CString& address, UINT message)

@@ -2,7 +2,11 @@
 // The hidden main frame: owns the login window, the game windows, the skin
 // store, the download worker and the tray icon, and decides which of the two
 // visible windows the player sees.
+#include <map>
+#include <memory>
+
 #include "app/CChildView.h"
+#include "app/GameUrlRequest.h"
 #include "app/IMainFrame.h"
 #include "browser/IEViewLinks.h"
 #include "framework/window/CFrameWnd.h"
@@ -23,6 +27,7 @@ constexpr UINT WM_GS_NAME = WM_USER + 106;           // 0x046A
 constexpr UINT WM_NEW_MSG = WM_USER + 107;           // 0x046B
 constexpr UINT WM_GAME_CLOSED = WM_USER + 108;       // 0x046C
 constexpr UINT WM_LATER_START = WM_USER + 109;       // 0x046D, QueueLaterStart
+constexpr UINT WM_GAME_URL_READY = WM_USER + 120;    // 0x0478; lParam: the request's number
 
 constexpr UINT TRAY_ICON_ID = 200;
 
@@ -45,7 +50,12 @@ public:
 
     void OpenGameWindow(const CString& address) override;
     void OnGameClosed() override;
-    CString BuildGameUrl(BOOL refresh) override;
+    // The signed request runs on a thread of its own (CGameUrlRequest).
+    void RequestGameUrl(BOOL refresh, std::function<void(const CString& address)> done) override;
+    // Tests: what answers the signed requests (empty: the network).
+    static void SetGameUrlFetcherForTesting(orv::CancellableFetcher fetch);
+    // Signed requests whose answer has not been taken yet.
+    std::size_t PendingGameUrlRequests() const { return m_gameUrlRequests.size(); }
     void AddDownload(const CString& address, UINT message);
     void ShowCurrentWindow();
 
@@ -71,6 +81,7 @@ protected:
     LRESULT OnUpdateDownloaded(WPARAM wParam, LPARAM lParam);
     LRESULT OnDeleteClosingGameWnd(WPARAM wParam, LPARAM lParam);
     LRESULT OnLaterStart(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGameUrlReady(WPARAM wParam, LPARAM lParam);
 
     void AddTrayIcon();
     void ShowTrayMenu();
@@ -82,6 +93,16 @@ private:
     // What the version file announced, checked against the package's signature.
     CString m_strUpdateVersion;
     CString m_strUpdateUrl;
+
+    struct PendingGameUrl {
+        std::unique_ptr<orv::CGameUrlRequest> request;
+        std::function<void(const CString&)> done;
+    };
+    std::map<LPARAM, PendingGameUrl> m_gameUrlRequests;
+    LPARAM m_nextGameUrlRequest { 1 };
+    // How often the game window was opened, to tell whether the player got
+    // into the game while the start's signed request ran.
+    int m_gameOpens { 0 };
 };
 
 // The process-wide single instances, published while the frame is created.

@@ -66,10 +66,17 @@ CString GameRequestAddress(const CString& templ, const CString& userName, BOOL r
 
 CString FetchUrlText(const CString& address)
 {
+    return FetchUrlTextCancellable(address, {});
+}
+
+CString FetchUrlTextCancellable(const CString& address, const CancelCheck& cancelled)
+{
     HttpGetOptions options;
     options.timeoutMs = 15000;
     options.maxBytes = 64 * 1024;
+    options.cancelled = cancelled;
     const HttpGetResult result = HttpGet(WideToUtf8(address), options);
+    if (cancelled && cancelled()) return {};
     switch (result.status) {
     case HttpGetStatus::Ok:
     case HttpGetStatus::Failed:

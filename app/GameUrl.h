@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/core/Types.h"
+#include "framework/system/Internet.h"
 
 namespace orv {
 
@@ -38,6 +39,9 @@ using UrlFetcher = std::function<CString(const CString& address)>;
 // and for a body above 64 KiB; what had arrived when the 15 s time limit or
 // an error ended the transfer.
 CString FetchUrlText(const CString& address);
+// The same, given up (empty) as soon as cancelled() turns true.
+CString FetchUrlTextCancellable(const CString& address, const CancelCheck& cancelled);
+using CancellableFetcher = std::function<CString(const CString& address, const CancelCheck& cancelled)>;
 
 // The game address: the command-line address when there is no account name,
 // else the server's answer to the signed request (empty on any failure).

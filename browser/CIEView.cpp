@@ -1,5 +1,6 @@
 #include "browser/CIEView.h"
 
+#include "framework/Platform.h"
 #include "framework/core/Text.h"
 
 namespace {
@@ -60,11 +61,17 @@ int CIEView::OnCreate(LPCREATESTRUCT lpCreateStruct)
     m_pBrowser = orv::CreateBrowserControl(m_events, options);
     // The browser's widget covers the view's whole client area.
     if (m_pBrowser) SetNativeChild(m_pBrowser->CreateNativeChild());
+    m_networkWatch = orv::Platform().WatchNetwork([this](bool available) {
+        if (available && m_failed) Retry();
+    });
     return 0;
 }
 
 void CIEView::OnDestroy()
 {
+    if (m_networkWatch) orv::Platform().UnwatchNetwork(m_networkWatch);
+    m_networkWatch = 0;
+    KillTimer(kRetryTimer);
     SetNativeChild(nullptr);
     m_pBrowser.reset();
     m_pSite.reset();
@@ -73,12 +80,21 @@ void CIEView::OnDestroy()
 
 void CIEView::Navigate(const CString& address)
 {
+    // The host's own navigation replaces a failure page and its retries.
+    if (m_failed) {
+        m_failed = false;
+        KillTimer(kRetryTimer);
+    }
+    m_pageAddress = address;
     if (m_pBrowser) m_pBrowser->Navigate(address, true);
 }
 
 void CIEView::Refresh()
 {
-    if (m_pBrowser) m_pBrowser->Refresh();
+    if (m_failed)
+        Retry();
+    else if (m_pBrowser)
+        m_pBrowser->Refresh();
 }
 
 CString CIEView::GetLocationURL() const
@@ -177,6 +193,8 @@ void CIEView::OnNewWindow3(const CString& url, bool& cancel)
 
 void CIEView::OnNavigateComplete2(const CString&)
 {
+    ForgetFailure();
+    m_pageAddress = GetLocationURL();
     // The page's own address decides, whichever frame the event is for.
     IMainFrameLink* frame = orv::GetIEViewLinks().mainFrame;
     if (frame && IsSentinelLocation(GetLocationURL()) && IsInGameWindow()) frame->OnGameClosed();
@@ -192,6 +210,80 @@ void CIEView::DocumentComplete(const CString& url)
 void CIEView::OnTitleChange(const CString& title)
 {
     if (CWnd* parent = GetParent()) ::SendMessage(parent->GetSafeHwnd(), WM_TITLE_CHANGED, 0, reinterpret_cast<LPARAM>(title.c_str()));
+}
+
+// --- Failures ---
+
+void CIEView::OnLoadFailed(const CString& url, orv::LoadFailure reason)
+{
+    // The desktop knows better than the engine whether there is a network.
+    if (!orv::Platform().NetworkAvailable()) reason = orv::LoadFailure::NoNetwork;
+    ShowFailure(reason, url.empty() ? m_pageAddress : url);
+}
+
+void CIEView::OnWebProcessGone()
+{
+    if (m_failed) {
+        // The failure page went with the process.
+        ShowFailure(m_failureReason, m_failedAddress);
+        return;
+    }
+    const CString address = m_pageAddress.empty() ? GetLocationURL() : m_pageAddress;
+    // A blank view or the game window's close sentinel has nothing to recover.
+    if (!IsWebAddress(address)) return;
+    if (m_crashRule.ReloadAfterDeath(orv::Platform().NowMs()))
+        Reload(address);
+    else
+        ShowFailure(orv::LoadFailure::Crashed, address);
+}
+
+void CIEView::OnRetryRequested()
+{
+    if (m_failed) Retry();
+}
+
+void CIEView::ShowFailure(orv::LoadFailure reason, const CString& address)
+{
+    m_failed = true;
+    m_failureReason = reason;
+    m_failedAddress = address;
+    if (m_pBrowser) m_pBrowser->ShowFailurePage(orv::FailurePageHtml(reason, m_failureColors));
+    SetTimer(kRetryTimer, orv::RetryDelayMs(m_retries));
+}
+
+void CIEView::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent != kRetryTimer) {
+        CWnd::OnTimer(nIDEvent);
+        return;
+    }
+    KillTimer(kRetryTimer);
+    if (!m_failed) return;
+    ++m_retries;
+    Retry();
+}
+
+void CIEView::Retry()
+{
+    KillTimer(kRetryTimer);
+    // Stays on show until the new load commits, or fails and shows it again.
+    m_failed = false;
+    Reload(m_failedAddress);
+}
+
+void CIEView::Reload(const CString& address)
+{
+    if (m_reload)
+        m_reload(address);
+    else if (!address.empty())
+        Navigate(address);
+}
+
+void CIEView::ForgetFailure()
+{
+    m_failed = false;
+    m_retries = 0;
+    KillTimer(kRetryTimer);
 }
 
 void CIEView::OnInvokeClient(const CString&, const orv::ExternalValue&)

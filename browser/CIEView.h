@@ -6,9 +6,11 @@
 // window.external with "Invoke_Client", "getNewMsg" and "getGsName".
 // It reaches the main frame, the login window and the configuration through
 // the process-wide links (browser/IEViewLinks.h).
+#include <functional>
 #include <memory>
 
 #include "browser/CDocHostSite.h"
+#include "browser/PageRecovery.h"
 #include "browser/IEViewLinks.h"
 #include "framework/web/BrowserControl.h"
 #include "framework/window/CWnd.h"
@@ -26,7 +28,7 @@ public:
 
     // Starts loading an address; the engine raises no dialog boxes of its own.
     void Navigate(const CString& address);
-    // The browser's own reload of its current page.
+    // The browser's own reload of its current page; on the failure page, a retry.
     void Refresh();
     // The page's current address.
     CString GetLocationURL() const;
@@ -37,6 +39,23 @@ public:
     // while no game window is current; always false for the login window's view.
     BOOL IsInGameWindow() const;
     orv::CBrowserControl* GetBrowser() const { return m_pBrowser.get(); }
+
+    // --- When the page cannot load or its process dies ---
+    // The view shows the client's failure page (never the engine's) and
+    // retries by itself: after RetryDelayMs(n), when the desktop reports the
+    // network back, and when the player presses the page's button. A page
+    // whose process died is reloaded, unless it died within kCrashWindowMs of
+    // the previous death: then the failure page shows instead.
+    // What a retry or a recovery loads: by default the address again; the
+    // game window asks for a freshly built game address.
+    void SetReloadHandler(std::function<void(const CString& address)> reload) { m_reload = std::move(reload); }
+    void SetFailureColors(const orv::FailurePageColors& colors) { m_failureColors = colors; }
+    bool ShowsFailure() const { return m_failed; }
+    orv::LoadFailure FailureReason() const { return m_failureReason; }
+    // The address the next retry loads.
+    const CString& FailedAddress() const { return m_failedAddress; }
+    // The view's retry timer.
+    static constexpr UINT_PTR kRetryTimer = 0x5254;
 
     // DOCHOSTUIFLAG_* the view reports to the engine.
     const DWORD m_dwHostFlags;
@@ -79,6 +98,7 @@ protected:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
     void OnDestroy() override;
+    void OnTimer(UINT_PTR nIDEvent) override;
 
     // The host policy object of the browser control.
     virtual std::unique_ptr<CDocHostSite> CreateControlSite();
@@ -93,6 +113,9 @@ protected:
     virtual void OnNavigateComplete2(const CString& url);
     virtual void DocumentComplete(const CString& url);
     virtual void OnTitleChange(const CString& title);
+    virtual void OnLoadFailed(const CString& url, orv::LoadFailure reason);
+    virtual void OnWebProcessGone();
+    virtual void OnRetryRequested();
     // "Invoke_Client" with a command and a callback object; nothing here.
     virtual void OnInvokeClient(const CString& command, const orv::ExternalValue& callback);
 
@@ -104,11 +127,15 @@ private:
         void OnBeforeNavigate(const CString& url, bool mainFrame, bool& cancel) override
         {
             m_view.BeforeNavigate2(url, mainFrame, cancel);
+            if (mainFrame && !cancel) m_view.m_pageAddress = url;
         }
         void OnNewWindow(const CString& url, bool& cancel) override { m_view.OnNewWindow3(url, cancel); }
         void OnNavigateComplete(const CString& url) override { m_view.OnNavigateComplete2(url); }
         void OnDocumentComplete(const CString& url) override { m_view.DocumentComplete(url); }
         void OnTitleChange(const CString& title) override { m_view.OnTitleChange(title); }
+        void OnLoadFailed(const CString& url, orv::LoadFailure reason) override { m_view.OnLoadFailed(url, reason); }
+        void OnWebProcessGone() override { m_view.OnWebProcessGone(); }
+        void OnRetryRequested() override { m_view.OnRetryRequested(); }
 
     private:
         CIEView& m_view;
@@ -118,7 +145,23 @@ private:
     // The window the page's messages go to: the current game window, else the closing one.
     HWND GameWindowForMessages() const;
 
+    void ShowFailure(orv::LoadFailure reason, const CString& address);
+    // Loads the failed (or dead) page again through the reload handler.
+    void Reload(const CString& address);
+    void Retry();
+    void ForgetFailure();
+
     CEvents m_events { *this };
+    std::function<void(const CString&)> m_reload;
+    orv::FailurePageColors m_failureColors;
+    bool m_failed { false };
+    orv::LoadFailure m_failureReason { orv::LoadFailure::Other };
+    CString m_failedAddress;
+    // The page's latest top-frame address let through, committed or not.
+    CString m_pageAddress;
+    int m_retries { 0 };
+    orv::CCrashRule m_crashRule;
+    unsigned m_networkWatch { 0 };
     std::unique_ptr<CDocHostSite> m_pSite;
     std::unique_ptr<orv::CBrowserControl> m_pBrowser;
 };

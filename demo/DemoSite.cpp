@@ -180,8 +180,14 @@ HttpResponse DemoSite::Handle(const HttpRequest& request)
         return OnWebPage("support.html", "Hỗ trợ", "support");
     if (path == "/user/play/")
         return OnPlay(request);
-    if (path == "/api/userinfo")
+    if (path == "/api/userinfo") {
+        if (m_options.m_silentUserInfo) {
+            std::unique_lock lock(m_mutex);
+            m_releasedSignal.wait_for(lock, std::chrono::seconds(kSilentHoldSeconds), [this] { return m_released; });
+            return HttpResponse::Error(503);
+        }
         return OnUserInfo(request);
+    }
     if (path == "/update/version.xml")
         return OnVersionFile();
     if (path == m_packagePath) {
@@ -371,6 +377,15 @@ HttpResponse DemoSite::OnVersionFile() const
     response.m_headers.emplace_back("Cache-Control", "no-store");
     response.m_logNote = "(version " + m_options.m_updateVersion + ")";
     return response;
+}
+
+void DemoSite::Release()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+    }
+    m_releasedSignal.notify_all();
 }
 
 }

@@ -2,6 +2,7 @@
 // The bundled demo game site: the login page the client opens first, the game
 // page, the web pages of the link buttons, the signed game-address endpoint,
 // and the version file with a signed update package.
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,6 +22,7 @@ struct DemoSiteOptions {
     bool m_tamper { false };                    // serve a changed package under the original signature
     std::string m_packageFile;                  // a program to serve as the package; empty: the update script
     int m_packageDelayMs { 0 };                 // the package's answer waits this long (a slow download)
+    bool m_silentUserInfo { false };            // the signed-address endpoint holds the connection, never answering
     std::function<std::int64_t()> m_clock;      // seconds since 1970; the system clock when empty
 };
 
@@ -38,6 +40,10 @@ public:
     HttpResponse Handle(const HttpRequest& request);
 
     const std::string& BaseUrl() const { return m_baseUrl; }
+    // Lets go of the requests a silent endpoint holds (before the server stops).
+    void Release();
+    // How long a silent endpoint holds a request at most.
+    static constexpr int kSilentHoldSeconds = 600;
 
 private:
     HttpResponse OnLoginPage(const std::string& account, const std::string& error, bool autoplay = false) const;
@@ -64,6 +70,8 @@ private:
     MinisignSigner m_signer;
     std::mutex m_mutex;
     std::map<std::string, PlayRecord> m_plays;  // by account: loads with a fresh signed address
+    std::condition_variable m_releasedSignal;
+    bool m_released { false };                  // guarded by m_mutex
 };
 
 }

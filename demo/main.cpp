@@ -1,6 +1,6 @@
 // orvessa-demo: the game site the client runs against by default, on 127.0.0.1.
 //   orvessa-demo [--port N] [--key K] [--update-version V] [--sign-key FILE] [--tamper]
-//                [--update-package FILE] [--package-delay-ms N]
+//                [--update-package FILE] [--package-delay-ms N] [--silent-userinfo]
 // The key of the game address comes from --key, else ORVESSA_DEMO_KEY, else
 // the build's default. Every request is logged on stdout, one line each.
 #include <csignal>
@@ -24,14 +24,15 @@ void Usage(FILE* out)
 {
     std::fprintf(out,
         "usage: orvessa-demo [--port N] [--key KEY] [--update-version V] [--sign-key FILE] [--tamper]\n"
-        "                    [--update-package FILE] [--package-delay-ms N]\n"
+        "                    [--update-package FILE] [--package-delay-ms N] [--silent-userinfo]\n"
         "  --port N            port on 127.0.0.1 (default %d; 0 picks a free one)\n"
         "  --key KEY           key of the signed game address (default: ORVESSA_DEMO_KEY, else the build's)\n"
         "  --update-version V  version the version file announces (default 1.0.0.1: no update)\n"
         "  --sign-key FILE     minisign secret key of the update package\n"
         "  --tamper            serve a changed package under the original signature\n"
         "  --update-package F  serve the program F as the package (default: an update script)\n"
-        "  --package-delay-ms N  answer the package only after N ms (0 to 60000)\n",
+        "  --package-delay-ms N  answer the package only after N ms (0 to 60000)\n"
+        "  --silent-userinfo   the signed game-address endpoint never answers (holds the connection)\n",
         ORVESSA_DEMO_PORT);
 }
 
@@ -92,6 +93,8 @@ int main(int argc, char** argv)
             options.m_packageDelayMs = int(*parsed);
         } else if (arg == "--tamper") {
             options.m_tamper = true;
+        } else if (arg == "--silent-userinfo") {
+            options.m_silentUserInfo = true;
         } else if (arg == "--help" || arg == "-h") {
             Usage(stdout);
             return 0;
@@ -133,6 +136,7 @@ int main(int argc, char** argv)
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    site.Release();
     server.Stop();
     LogLine("orvessa-demo stopped");
     return 0;

@@ -4,7 +4,8 @@
 // Everything a desktop gives us is reached through the few interfaces below:
 // a native top-level window (commands go down, events come up through its
 // delegate), a native widget placed inside a top-level (the web view), and the
-// platform itself (clock, timers, event loop, work area, dialogs, web views).
+// platform itself (clock, timers, event loop, work area, dialogs, web views,
+// the network monitor).
 // framework/sim/ and framework/gtk/ each implement them; an executable links
 // exactly one back end, which defines CreatePlatform().
 //
@@ -209,6 +210,12 @@ public:
     // through CBrowserControl::CreateNativeChild.
     virtual std::unique_ptr<CBrowserControl> CreateBrowserControl(IBrowserEvents& events,
                                                                   const BrowserOptions& options) = 0;
+    // Whether the desktop reports a usable network (true where it cannot tell).
+    virtual bool NetworkAvailable() = 0;
+    // changed(available) runs on the UI thread each time the desktop reports
+    // a change of the network; the id is for UnwatchNetwork.
+    virtual unsigned WatchNetwork(std::function<void(bool available)> changed) = 0;
+    virtual void UnwatchNetwork(unsigned id) = 0;
 };
 
 // Defined by the back end the executable links.

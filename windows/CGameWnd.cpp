@@ -62,6 +62,9 @@ int CGameWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)
 
     m_view.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 1, 1}, this, CIEView::kViewId, nullptr);
     m_view.Navigate(L"about:blank");
+    m_view.SetFailureColors({m_desc.bgcolor, m_desc.color});
+    // A page that failed or died comes back on a freshly built address, as "Làm mới" does.
+    m_view.SetReloadHandler([this](const CString& address) { ReloadGame(address); });
 
     for (const wchar_t* name : {L"home", L"bbs", L"kf", L"refresh", L"lock", L"pay", L"more", L"vip", L"host", L"cache"}) {
         CSkinButton* button = nullptr;
@@ -153,19 +156,24 @@ void CGameWnd::ApplyMaximized()
     }
 }
 
-void CGameWnd::ReloadGame()
+void CGameWnd::ReloadGame(const CString& fallback)
 {
-    // Each reload carries a freshly built address: the first one only tells
-    // whether there is one at all.
-    IMainFrame* frame = GetMainFrameInstance();
-    if (frame && !frame->BuildGameUrl(TRUE).empty()) {
-        const CString address = frame->BuildGameUrl(TRUE);
-        if (!address.empty()) {
+    const HWND self = m_hWnd;
+    auto load = [this, self, fallback](const CString& address) {
+        // The window may have closed while the address was asked for.
+        if (CWnd::FromHandle(self) != this) return;
+        if (!address.empty())
             m_view.Navigate(address);
-            return;
-        }
-    }
-    m_view.Refresh();
+        else if (!fallback.empty())
+            m_view.Navigate(fallback);
+        else
+            m_view.Refresh();
+    };
+    // Each reload carries a freshly built address (one request per reload).
+    if (IMainFrame* frame = GetMainFrameInstance())
+        frame->RequestGameUrl(TRUE, load);
+    else
+        load({});
 }
 
 void CGameWnd::ClearUrlCache(const CString& filter, std::function<void()> done)

@@ -31,8 +31,9 @@ public:
 
     // Brings the window into the state m_maximized names.
     void ApplyMaximized();
-    // Reloads the game on a freshly built address, or reloads the page.
-    void ReloadGame();
+    // Reloads the game on a freshly built address once it is there; without
+    // one, loads fallback, or reloads the page when fallback is empty.
+    void ReloadGame(const CString& fallback = {});
     // Removes the engine's cache of the first site the filter names, then
     // calls done (at once for an empty filter).
     void ClearUrlCache(const CString& filter, std::function<void()> done = {});

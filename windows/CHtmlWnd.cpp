@@ -21,6 +21,9 @@ int CHtmlWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)
 
     m_ieWnd = new CIEWnd;
     m_ieWnd->CreateWnd(m_hWnd, 0, WS_POPUP);
+    // A skin that leaves the login window's colours alike (the default skin:
+    // its page sits on the art) keeps the view's own, those of the art.
+    if (m_desc.bgcolor != m_desc.color) m_ieWnd->m_view.SetFailureColors({m_desc.bgcolor, m_desc.color});
     m_ieWnd->m_view.Navigate(L"about:blank");
 
     for (const wchar_t* name : {L"home", L"bbs", L"kf", L"pay"}) {

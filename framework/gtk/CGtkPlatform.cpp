@@ -81,6 +81,7 @@ GdkPixbuf* IconPixbuf(UINT id, int wanted)
 CGtkPlatform::~CGtkPlatform()
 {
     for (auto& t : m_timers) g_source_remove(t.second);
+    if (m_networkHandler) g_signal_handler_disconnect(g_network_monitor_get_default(), m_networkHandler);
 }
 
 std::unique_ptr<INativeWindow> CGtkPlatform::CreateNativeWindow(const NativeWindowParams& params,
@@ -279,6 +280,39 @@ void FitTitle(GtkWidget* box, const std::string& title)
 }
 
 } // namespace
+
+bool CGtkPlatform::NetworkAvailable()
+{
+    return g_network_monitor_get_network_available(g_network_monitor_get_default());
+}
+
+unsigned CGtkPlatform::WatchNetwork(std::function<void(bool available)> changed)
+{
+    if (!m_networkHandler)
+        m_networkHandler = g_signal_connect(g_network_monitor_get_default(), "network-changed",
+                                            G_CALLBACK(OnNetworkChanged), this);
+    const unsigned id = m_nextNetworkWatcher++;
+    m_networkWatchers[id] = std::move(changed);
+    return id;
+}
+
+void CGtkPlatform::UnwatchNetwork(unsigned id)
+{
+    m_networkWatchers.erase(id);
+    if (m_networkWatchers.empty() && m_networkHandler) {
+        g_signal_handler_disconnect(g_network_monitor_get_default(), m_networkHandler);
+        m_networkHandler = 0;
+    }
+}
+
+void CGtkPlatform::OnNetworkChanged(GNetworkMonitor*, gboolean available, gpointer data)
+{
+    auto* self = static_cast<CGtkPlatform*>(data);
+    // A copy: a watcher may unwatch meanwhile.
+    const auto watchers = self->m_networkWatchers;
+    for (const auto& [id, changed] : watchers)
+        if (self->m_networkWatchers.count(id)) changed(available != FALSE);
+}
 
 int CGtkPlatform::MessageBox(HWND owner, const CString& text, const CString& caption, UINT type)
 {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include <gio/gio.h>
 #include <glib.h>
 
 #include "framework/Platform.h"
@@ -38,6 +39,9 @@ public:
     InstanceRole ClaimInstance(const std::wstring& program, const std::wstring& player, const std::wstring& address,
                                std::function<void(const std::wstring& address)> onLaterStart) override;
     void ReleaseInstance() override;
+    bool NetworkAvailable() override;
+    unsigned WatchNetwork(std::function<void(bool available)> changed) override;
+    void UnwatchNetwork(unsigned id) override;
 
     static int MessageBox(HWND owner, const CString& text, const CString& caption, UINT type);
 
@@ -49,12 +53,17 @@ private:
     };
     static gboolean OnTimer(gpointer data);
     static gboolean OnWake(gpointer data);
+    static void OnNetworkChanged(GNetworkMonitor*, gboolean available, gpointer data);
 
     std::map<unsigned, guint> m_timers;  // id -> GLib source
     unsigned m_nextTimer { 1 };
     std::atomic<bool> m_wakePending { false };
     bool m_quitEarly { false };
     CGtkInstance m_instance;
+    // GNetworkMonitor's "network-changed" handler, connected while anyone watches.
+    gulong m_networkHandler { 0 };
+    std::map<unsigned, std::function<void(bool)>> m_networkWatchers;
+    unsigned m_nextNetworkWatcher { 1 };
 };
 
 } // namespace orv::gtk

@@ -3,6 +3,7 @@
 #include "framework/web/WebEngine.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "framework/core/Text.h"
@@ -188,6 +189,45 @@ std::string ReplaceAll(std::string text, const std::string& what, const std::str
 bool IsAboutAddress(const CString& url)
 {
     return LowerAscii(url.substr(0, 6)) == L"about:";
+}
+
+// The player's kind of a failure, from the engine's, the network stack's
+// and the resolver's errors.
+LoadFailure LoadFailureOf(const GError* error)
+{
+    if (!error) return LoadFailure::Other;
+    if (error->domain == G_RESOLVER_ERROR)
+        return error->code == G_RESOLVER_ERROR_NOT_FOUND ? LoadFailure::BadAddress : LoadFailure::NoNetwork;
+    if (error->domain == G_TLS_ERROR) return LoadFailure::Certificate;
+    if (error->domain == G_IO_ERROR) {
+        switch (error->code) {
+        case G_IO_ERROR_NETWORK_UNREACHABLE:
+        case G_IO_ERROR_HOST_UNREACHABLE:
+        case G_IO_ERROR_HOST_NOT_FOUND: return LoadFailure::NoNetwork;
+        case G_IO_ERROR_INVALID_ARGUMENT:
+        case G_IO_ERROR_NOT_SUPPORTED: return LoadFailure::BadAddress;
+        default: return LoadFailure::NoAnswer; // refused, timed out, closed, reset
+        }
+    }
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL) ||
+        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI))
+        return LoadFailure::BadAddress;
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_TRANSPORT)) return LoadFailure::NoAnswer;
+    return LoadFailure::Other;
+}
+
+// A text no page can guess: 128 random bits in hex.
+std::string NewToken()
+{
+    std::string token;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", unsigned(g_random_int()));
+        token += part;
+    }
+    return token;
 }
 
 std::string WithoutFragment(const std::string& url)
@@ -410,6 +450,8 @@ CWebKitBrowserControl::CWebKitBrowserControl(IBrowserEvents& events, const Brows
     m_content = webkit_user_content_manager_new();
     g_signal_connect(m_content, "script-message-received::orvessaFrames", G_CALLBACK(OnFrameNote), this);
     webkit_user_content_manager_register_script_message_handler(m_content, "orvessaFrames");
+    g_signal_connect(m_content, "script-message-received::orvessaRetry", G_CALLBACK(OnRetryNote), this);
+    webkit_user_content_manager_register_script_message_handler(m_content, "orvessaRetry");
     if (m_external) {
         g_signal_connect(m_content, "script-message-with-reply-received::orvessaExternal", G_CALLBACK(OnExternalCall), this);
         webkit_user_content_manager_register_script_message_handler_with_reply(m_content, "orvessaExternal", nullptr);
@@ -492,6 +534,8 @@ void CWebKitBrowserControl::EnsureView()
     g_signal_connect(m_view, "create", G_CALLBACK(OnCreate), this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(OnLoadChanged), this);
     g_signal_connect(m_view, "load-failed", G_CALLBACK(OnLoadFailed), this);
+    g_signal_connect(m_view, "load-failed-with-tls-errors", G_CALLBACK(OnTlsFailed), this);
+    g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
     g_signal_connect(m_view, "notify::title", G_CALLBACK(OnTitle), this);
     g_signal_connect(m_view, "notify::uri", G_CALLBACK(OnUri), this);
     g_signal_connect(m_view, "script-dialog", G_CALLBACK(OnScriptDialog), this);
@@ -531,6 +575,7 @@ void CWebKitBrowserControl::PrepareIdleViews()
 void CWebKitBrowserControl::Navigate(const CString& url, bool silent)
 {
     m_preparing = false;
+    m_failureShown = false;
     m_silent = silent;
     ++m_generation;
     if (IsAboutAddress(url) && !(m_view && LowerAscii(url) == L"about:blank")) {
@@ -575,7 +620,15 @@ void CWebKitBrowserControl::RunSyntheticLoad(const CString& url, unsigned genera
 void CWebKitBrowserControl::Refresh()
 {
     // A prepared view has no page of the host's to refresh.
-    if (m_view && !m_preparing) webkit_web_view_reload(m_view);
+    if (!m_view || m_preparing) return;
+    if (m_failureShown && !m_failedUri.empty()) {
+        // The engine's reload of a failure page would reload that page.
+        m_failureShown = false;
+        webkit_web_view_load_uri(m_view, m_failedUri.c_str());
+        return;
+    }
+    m_failureShown = false;
+    webkit_web_view_reload(m_view);
 }
 
 CString CWebKitBrowserControl::GetLocationURL() const
@@ -645,6 +698,8 @@ gboolean CWebKitBrowserControl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecis
 {
     auto* self = static_cast<CWebKitBrowserControl*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    // The host's own failure page goes in as it is.
+    if (self->m_failureShown && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const std::string url = RequestUri(action);
@@ -769,7 +824,7 @@ GtkWidget* CWebKitBrowserControl::OnCreate(WebKitWebView* view, WebKitNavigation
 void CWebKitBrowserControl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
 {
     auto* self = static_cast<CWebKitBrowserControl*>(data);
-    if (self->m_preparing) return;
+    if (self->m_preparing || self->m_failureShown) return;
     const char* uri = webkit_web_view_get_uri(view);
     switch (event) {
     case WEBKIT_LOAD_STARTED:
@@ -781,6 +836,7 @@ void CWebKitBrowserControl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent e
     case WEBKIT_LOAD_COMMITTED:
         self->m_provisional = false;
         self->m_committed = true;
+        self->m_failedUri.clear();
         self->m_location = Wide(uri);
         self->m_events.OnNavigateComplete(self->m_location);
         break;
@@ -795,18 +851,22 @@ void CWebKitBrowserControl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent e
     }
 }
 
-gboolean CWebKitBrowserControl::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer)
+gboolean CWebKitBrowserControl::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data)
 {
-    // A navigation the client cancelled or replaced needs no error page;
-    // every other failure shows the engine's own.
-    return g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
-           g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+    // A navigation the client cancelled or replaced, or that became a
+    // download, is no failure; the engine's own error page never shows.
+    if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
+        return TRUE;
+    static_cast<CWebKitBrowserControl*>(data)->ReportLoadFailure(uri, LoadFailureOf(error));
+    return TRUE;
 }
 
 void CWebKitBrowserControl::OnTitle(GObject* view, GParamSpec*, gpointer data)
 {
     auto* self = static_cast<CWebKitBrowserControl*>(data);
-    if (self->m_preparing) return;
+    if (self->m_preparing || self->m_failureShown) return;
     self->m_events.OnTitleChange(Wide(webkit_web_view_get_title(WEBKIT_WEB_VIEW(view))));
 }
 
@@ -815,7 +875,7 @@ void CWebKitBrowserControl::OnUri(GObject* view, GParamSpec*, gpointer data)
     // Navigations inside the document (fragments, history state) change the
     // address without a load; a provisional load's address is not the page's yet.
     auto* self = static_cast<CWebKitBrowserControl*>(data);
-    if (!self->m_provisional && !self->m_preparing) self->m_location = Wide(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view)));
+    if (!self->m_provisional && !self->m_preparing && !self->m_failureShown) self->m_location = Wide(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view)));
 }
 
 // --- The host's say in the engine's own user interface ---
@@ -906,6 +966,69 @@ gboolean CWebKitBrowserControl::OnExternalCall(WebKitUserContentManager*, JSCVal
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
     return TRUE;
+}
+
+// --- Failures ---
+
+gboolean CWebKitBrowserControl::OnTlsFailed(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags,
+                                            gpointer data)
+{
+    static_cast<CWebKitBrowserControl*>(data)->ReportLoadFailure(uri, LoadFailure::Certificate);
+    return TRUE;
+}
+
+void CWebKitBrowserControl::ReportLoadFailure(const char* uri, LoadFailure reason)
+{
+    if (m_preparing) return;
+    m_provisional = false;
+    m_committed = false;
+    m_failedUri = uri ? uri : "";
+    m_events.OnLoadFailed(Wide(m_failedUri.c_str()), reason);
+}
+
+void CWebKitBrowserControl::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                                   gpointer data)
+{
+    auto* self = static_cast<CWebKitBrowserControl*>(data);
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || self->m_preparing) return;
+    self->m_provisional = false;
+    self->m_committed = false;
+    self->m_events.OnWebProcessGone();
+}
+
+void CWebKitBrowserControl::ShowFailurePage(const std::string& html)
+{
+    EnsureView();
+    m_preparing = false;
+    m_failureShown = true;
+    m_provisional = false;
+    m_committed = false;
+    m_failureToken = NewToken();
+    // The button's message carries this page's token; a page of the site
+    // (which may run under the same address later) never learns it.
+    const std::string script = "<script>(function(){var b=document.getElementById('retry');if(b)b.addEventListener("
+                               "'click',function(){window.webkit.messageHandlers.orvessaRetry.postMessage('" +
+                               m_failureToken + "');});})();</script>";
+    std::string page = html;
+    const auto end = page.rfind("</body>");
+    page.insert(end == std::string::npos ? page.size() : end, script);
+    // Under the failed address, so that the engine's history and a reload
+    // stay on it; before any page, under a blank one.
+    std::string uri = m_failedUri;
+    if (uri.empty()) uri = m_location.empty() ? "about:blank" : Utf8(m_location);
+    webkit_web_view_load_alternate_html(m_view, page.c_str(), uri.c_str(), nullptr);
+}
+
+void CWebKitBrowserControl::OnRetryNote(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
+{
+    auto* self = static_cast<CWebKitBrowserControl*>(data);
+    if (!self->m_failureShown || self->m_failureToken.empty()) return;
+    JSCValue* note = webkit_javascript_result_get_js_value(result);
+    if (!note || !jsc_value_is_string(note)) return;
+    char* text = jsc_value_to_string(note);
+    const bool ours = text && self->m_failureToken == text;
+    g_free(text);
+    if (ours) self->m_events.OnRetryRequested();
 }
 
 } // namespace orv

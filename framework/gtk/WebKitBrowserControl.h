@@ -17,6 +17,10 @@
 //   - "about:blank" before any real page needs no engine: the WebKitWebView
 //     (and its web process) is made at the first other address, related to an
 //     existing view so that both share one web process.
+//   - A failed load of the page shows the host's failure page (load-failed,
+//     load-failed-with-tls-errors), never the engine's; the page's process
+//     dying is reported (web-process-terminated) and the next load starts a
+//     new one.
 //   - A view's first page makes the engine build a page in the web process
 //     first (tens of milliseconds). So once some view has shown a real page,
 //     the views that have none yet get theirs at idle, under about:blank,
@@ -47,6 +51,7 @@ public:
     void ClearSiteCache(const CString& filter, std::function<void()> done) override;
     void* GetNativeWidget() override { return m_box; }
     std::unique_ptr<INativeChild> CreateNativeChild() override;
+    void ShowFailurePage(const std::string& html) override;
 
     // The engine's view; null until the first navigation that needs it.
     WebKitWebView* GetWebView() const { return m_view; }
@@ -88,6 +93,10 @@ private:
     static void OnFrameNote(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer);
     static gboolean OnExternalCall(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
     static gboolean OnDrawBlank(GtkWidget*, cairo_t*, gpointer);
+    static gboolean OnTlsFailed(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertificateFlags, gpointer);
+    static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+    static void OnRetryNote(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer);
+    void ReportLoadFailure(const char* uri, LoadFailure reason);
 
     IBrowserEvents& m_events;
     IDocHostUIHandler* m_uiHandler { nullptr };
@@ -116,6 +125,11 @@ private:
     std::vector<Held*> m_held;
     std::deque<Mark> m_marks;
     std::string m_askedNewWindow;
+    // The host's failure page is on show (or on its way): its load raises
+    // nothing, and only its own button, which knows the token, asks for a retry.
+    bool m_failureShown { false };
+    std::string m_failureToken;
+    std::string m_failedUri;
 };
 
 } // namespace orv

@@ -332,9 +332,27 @@ void CSimPlatform::Reset()
     m_instances.clear();
     m_claimed.clear();
     m_sessionBus = true;
+    m_network = true;
+    m_networkWatchers.clear();
     SetMessageBoxHandler([this](HWND owner, const CString& t, const CString& c, UINT type) {
         return MessageBox(owner, t, c, type);
     });
+}
+
+unsigned CSimPlatform::WatchNetwork(std::function<void(bool available)> changed)
+{
+    const unsigned id = m_nextNetworkWatcher++;
+    m_networkWatchers[id] = std::move(changed);
+    return id;
+}
+
+void CSimPlatform::SetNetwork(bool available)
+{
+    m_network = available;
+    // A copy: a watcher may unwatch, or a watcher's window go, meanwhile.
+    const auto watchers = m_networkWatchers;
+    for (const auto& [id, changed] : watchers)
+        if (m_networkWatchers.count(id)) changed(available);
 }
 
 } // namespace orv::sim

@@ -42,6 +42,11 @@ public:
     InstanceRole ClaimInstance(const std::wstring& program, const std::wstring& player, const std::wstring& address,
                                std::function<void(const std::wstring& address)> onLaterStart) override;
     void ReleaseInstance() override;
+    bool NetworkAvailable() override { return m_network; }
+    unsigned WatchNetwork(std::function<void(bool available)> changed) override;
+    void UnwatchNetwork(unsigned id) override { m_networkWatchers.erase(id); }
+    // What the desktop reports; watchers hear of a change.
+    void SetNetwork(bool available);
 
     // Clock.
     void RunPending();
@@ -84,6 +89,9 @@ public:
     bool m_sessionBus { true };
     std::vector<std::pair<std::wstring, std::wstring>> m_claimed;
     unsigned m_idleLimitMs { 2000 };
+    bool m_network { true };
+    std::map<unsigned, std::function<void(bool)>> m_networkWatchers;
+    unsigned m_nextNetworkWatcher { 1 };
 
 private:
     struct Timer {

@@ -54,6 +54,12 @@ void RunPending() { P().RunPending(); }
 void AdvanceTime(unsigned ms) { P().AdvanceTime(ms); }
 void SetIdleLimit(unsigned realMs) { P().m_idleLimitMs = realMs; }
 
+void SetNetworkAvailable(bool available)
+{
+    P().SetNetwork(available);
+    RunPending();
+}
+
 void SetWorkArea(const RECT& work) { P().m_workArea = work; }
 void SetScreenSize(int width, int height) { P().m_screen = {width, height}; }
 

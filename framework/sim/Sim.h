@@ -20,7 +20,8 @@ namespace orv::sim {
 
 // Destroys every window that is left, empties the posted queue, stops timers,
 // and puts the work area (0,0)-(1920,1040), the screen 1920 x 1080, the
-// pointer at (0,0), the clock at 0 and the message-box script back.
+// pointer at (0,0), the clock at 0, the network and the message-box script
+// back.
 void Reset();
 
 // --- Clock and loop ---
@@ -71,6 +72,9 @@ void SystemSetBounds(HWND topLevel, const RECT& screen);
 void SystemMinimize(HWND topLevel);
 void SystemRestore(HWND topLevel);
 void SystemClose(HWND topLevel);
+// The desktop reports the network gone or back (watchers run at once, then
+// the pending work).
+void SetNetworkAvailable(bool available);
 // Fires a registered hot key.
 bool PressHotKey(int id);
 

@@ -103,6 +103,7 @@ void CSimBrowserControl::CreateEngine()
 
 void CSimBrowserControl::Navigate(const CString& url, bool silent)
 {
+    m_failurePage.clear();
     m_silent = silent;
     m_requested.push_back(url);
     if (!IsAboutAddress(url)) CreateEngine();
@@ -112,6 +113,7 @@ void CSimBrowserControl::Navigate(const CString& url, bool silent)
 void CSimBrowserControl::Refresh()
 {
     ++m_refreshCount;
+    m_failurePage.clear();
     if (!m_location.empty()) m_steps.push_back({ Step::Kind::Ask, m_location, m_generation });
 }
 
@@ -133,6 +135,13 @@ void CSimBrowserControl::StartLoad(const CString& url)
 
 void CSimBrowserControl::Commit(const CString& url)
 {
+    if (!m_unreachable.empty() && url.find(m_unreachable) != CString::npos) {
+        // A failed load commits nothing and finishes no document.
+        ++m_generation;
+        m_loading = false;
+        m_events.OnLoadFailed(url, m_unreachableReason);
+        return;
+    }
     m_location = url;
     m_history.push_back(url);
     m_events.OnNavigateComplete(url);
@@ -249,6 +258,29 @@ bool CSimBrowserControl::PageRightClick()
     if (!m_host || m_host->QueryInterface(IID_IDocHostUIHandler, &p) != S_OK || !p) return true;
     const POINT pt;
     return static_cast<IDocHostUIHandler*>(p)->ShowContextMenu(CONTEXT_MENU_DEFAULT, &pt, nullptr, nullptr) != S_OK;
+}
+
+void CSimBrowserControl::ShowFailurePage(const std::string& html)
+{
+    // Replaces whatever is on the way, as the engine's load of it does.
+    ++m_generation;
+    m_loading = false;
+    m_failurePage = html;
+    ++m_failurePagesShown;
+}
+
+bool CSimBrowserControl::PressRetry()
+{
+    if (m_failurePage.empty()) return false;
+    m_events.OnRetryRequested();
+    return true;
+}
+
+void CSimBrowserControl::KillWebProcess()
+{
+    m_steps.clear();
+    m_loading = false;
+    m_events.OnWebProcessGone();
 }
 
 void CSimBrowserControl::SetPageTitle(const CString& url, const CString& title)

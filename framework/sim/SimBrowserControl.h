@@ -27,6 +27,7 @@ public:
     void ClearSiteCache(const CString& filter, std::function<void()> done) override;
     void* GetNativeWidget() override { return nullptr; }
     std::unique_ptr<INativeChild> CreateNativeChild() override;
+    void ShowFailurePage(const std::string& html) override;
 
     // The live headless views, oldest first; null when control is another kind.
     static std::vector<CSimBrowserControl*> Instances();
@@ -51,11 +52,23 @@ public:
     bool PageRightClick();
     // A pop-up the view opened closes itself.
     void ClosePopup();
+    // The retry button of the failure page: true when a failure page was
+    // showing (only then does the click reach the host).
+    bool PressRetry();
+    // The process that runs the page dies: its queued steps are lost.
+    void KillWebProcess();
 
     // --- The pages' content. ---
     void SetPageTitle(const CString& url, const CString& title);
     // A page whose address contains this text commits but never finishes.
     void SetNeverFinishes(const CString& fragment) { m_neverFinishes = fragment; }
+    // Loads of addresses containing this text fail for this reason (an
+    // empty fragment: none fail).
+    void SetUnreachable(const CString& fragment, LoadFailure reason = LoadFailure::NoAnswer)
+    {
+        m_unreachable = fragment;
+        m_unreachableReason = reason;
+    }
     // A site the engine holds cache data for.
     void AddCachedSite(const CString& site) { m_cachedSites.push_back(site); }
 
@@ -78,6 +91,9 @@ public:
     bool ScrollBarsHidden() const { return m_scrollBarsHidden; }
     bool ScriptsEnabled() const { return m_scriptsEnabled; }
     bool Loading() const { return m_loading; }
+    // The failure page on show; empty when the view shows a page of its own.
+    const std::string& FailurePage() const { return m_failurePage; }
+    int FailurePagesShown() const { return m_failurePagesShown; }
     // Where the host window last placed the page.
     struct Placement {
         INativeWindow* topLevel { nullptr };
@@ -115,6 +131,10 @@ private:
     std::deque<Step> m_steps;
     std::map<CString, CString> m_titles;
     CString m_neverFinishes;
+    CString m_unreachable;
+    LoadFailure m_unreachableReason { LoadFailure::NoAnswer };
+    std::string m_failurePage;
+    int m_failurePagesShown { 0 };
     std::vector<CString> m_requested;
     std::vector<CString> m_history;
     std::vector<CString> m_cachedSites;

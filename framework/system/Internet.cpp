@@ -357,6 +357,7 @@ HttpGetResult HttpGet(const std::string& url, const HttpGetOptions& options)
     Transfer transfer;
     transfer.body = &result.body;
     transfer.maxBytes = options.maxBytes;
+    transfer.cancel = &options.cancelled;
     const CCurlLibrary* curl = CCurlLibrary::Get();
     CURL* h = curl ? NewRequest(*curl, url, transfer) : nullptr;
     if (!h) return result;

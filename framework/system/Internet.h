@@ -51,6 +51,7 @@ struct HttpGetOptions {
     std::size_t maxBytes = 64 * 1024;
     std::string userAgent = "session";
     std::string caFile;             // extra trusted certificates (tests); empty: the system's
+    CancelCheck cancelled;          // true aborts the request (status Failed, body what arrived)
 };
 
 struct HttpGetResult {

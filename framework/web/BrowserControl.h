@@ -33,6 +33,7 @@
 // redirects while the page itself is loading.
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/web/DocHost.h"
@@ -46,6 +47,17 @@ namespace orv {
 constexpr int kMaxBrowserPopups = 4;
 // window.external calls carry at most this many arguments; the rest are dropped.
 constexpr int kMaxExternalArguments = 8;
+
+// Why the page's own load failed, in the terms a player understands.
+enum class LoadFailure {
+    NoNetwork,   // no route to the internet, the name cannot be looked up
+    NoAnswer,    // the server refuses the connection or does not answer in time
+    BadAddress,  // the address cannot be loaded (scheme, malformed, no such host part)
+    Certificate, // the site's certificate is not trusted
+    Crashed,     // the page's process died again soon after a reload
+    Other,
+};
+
 class IBrowserEvents {
 public:
     virtual ~IBrowserEvents() = default;
@@ -54,6 +66,15 @@ public:
     virtual void OnNavigateComplete(const CString& url) = 0;
     virtual void OnDocumentComplete(const CString& url) = 0;
     virtual void OnTitleChange(const CString& title) = 0;
+    // The page's own load failed (frames' failures are not reported). The
+    // engine shows nothing of its own: the sink shows a page with
+    // ShowFailurePage, or the view stays as it was.
+    virtual void OnLoadFailed(const CString& url, LoadFailure reason) { (void)url, (void)reason; }
+    // The process that ran the page died; the view shows its last picture
+    // and answers nothing until the next Navigate or Refresh.
+    virtual void OnWebProcessGone() {}
+    // The player pressed the retry button of the page ShowFailurePage showed.
+    virtual void OnRetryRequested() {}
 };
 
 struct BrowserOptions {
@@ -96,6 +117,12 @@ public:
     // What keeps that widget at its window's place (CWnd::SetNativeChild).
     // It may outlive the control; it then places nothing.
     virtual std::unique_ptr<INativeChild> CreateNativeChild() = 0;
+    // Shows the host's page for a load that failed (or a page that died) in
+    // place of anything of the engine's. Its element with id "retry" raises
+    // OnRetryRequested when clicked; nothing else of the page reaches the
+    // host (no navigation, title or completion events), and no other page
+    // can raise OnRetryRequested. The next Navigate or Refresh replaces it.
+    virtual void ShowFailurePage(const std::string& html) = 0;
 };
 
 // Made by the back end linked into the program (IPlatform::CreateBrowserControl).

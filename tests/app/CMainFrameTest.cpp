@@ -2,12 +2,18 @@
 // a login, the game close sequence, the tray and the exit command.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "app/CMainFrame.h"
 #include "app/CTorvelApp.h"
 #include "browser/CIEWnd.h"
 #include "config/ClientConfig.h"
 #include "framework/core/MessageQueue.h"
 #include "framework/system/Files.h"
+#include "framework/core/Text.h"
 #include "framework/system/Registry.h"
 #include "framework/system/Resources.h"
 #include "framework/shell/TrayIcon.h"
@@ -496,6 +502,173 @@ TEST_F(CMainFrameTest, QuitConfirmationCancelKeepsTheProgramAndOkEndsIt)
     sim::ScriptMessageBoxAnswers({IDOK});
     close->SendMessage(BM_CLICK);
     EXPECT_TRUE(ExitCommandEndsTheProgram());
+}
+
+// --- The signed start, asked off the user-interface thread ---
+
+// A signing server the test answers by hand. The client's request waits on
+// its own thread until an answer is given or the client aborts it.
+class ManualSigningServer {
+public:
+    orv::CancellableFetcher Fetcher()
+    {
+        return [this](const CString& address, const orv::CancelCheck& cancelled) {
+            std::unique_lock lock(m_lock);
+            m_asked.push_back(address);
+            m_changed.notify_all();
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (m_answers.empty() && !cancelled() && std::chrono::steady_clock::now() < limit)
+                m_changed.wait_for(lock, std::chrono::milliseconds(5));
+            if (cancelled()) {
+                ++m_cancelled;
+                return CString();
+            }
+            if (m_answers.empty()) return CString();
+            const CString answer = m_answers.front();
+            m_answers.erase(m_answers.begin());
+            return answer;
+        };
+    }
+    void Answer(const CString& answer)
+    {
+        std::lock_guard lock(m_lock);
+        m_answers.push_back(answer);
+        m_changed.notify_all();
+    }
+    // Waits (in real time, generously) until count requests have arrived.
+    bool WaitAsked(std::size_t count)
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_asked.size() >= count; });
+    }
+    std::vector<CString> Asked()
+    {
+        std::lock_guard lock(m_lock);
+        return m_asked;
+    }
+    int Cancelled()
+    {
+        std::lock_guard lock(m_lock);
+        return m_cancelled;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<CString> m_asked;
+    std::vector<CString> m_answers;
+    int m_cancelled { 0 };
+};
+
+constexpr wchar_t kSignedGame[] = L"http://127.0.0.1:18473/user/play/?acc=alice&sign=ok";
+
+class SignedStartTest : public CMainFrameTest {
+protected:
+    void SetUp() override
+    {
+        CMainFrameTest::SetUp();
+        CMainFrame::SetGameUrlFetcherForTesting(m_server.Fetcher());
+    }
+    void TearDown() override
+    {
+        CMainFrameTest::TearDown();
+        CMainFrame::SetGameUrlFetcherForTesting({});
+    }
+
+    void StartSigned()
+    {
+        ClientConfig* config = ClientConfig::Instance();
+        config->m_doc.FirstChildElement()->FirstChildElement()->SetAttribute(
+            "userInfoUrl", "http://sign.example/api/userinfo?user=%s+reload=%d+time=%d+sign=%s");
+        Start({L"/home/player/Downloads/client_alice.bin"});
+        ASSERT_TRUE(m_server.WaitAsked(1));
+    }
+
+    // Runs the loop until the condition holds (the answer is posted from the
+    // request's thread), within a generous real-time bound.
+    template <typename Condition>
+    bool SettleUntil(Condition condition)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            Settle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    ManualSigningServer m_server;
+};
+
+TEST_F(SignedStartTest, TheLoginWindowShowsAtOnceAndTheGameOpensWhenTheAddressArrives)
+{
+    StartSigned();
+    CMainFrame* frame = Frame();
+    // The request is out; the program is not waiting for it.
+    EXPECT_TRUE(Visible(frame->m_pLoginWnd));
+    EXPECT_FALSE(frame->m_bInGame);
+    EXPECT_FALSE(Visible(frame->m_pGameWnd));
+    EXPECT_NE(LoginBrowser()->GetLocationURL().find(L"/login/"), CString::npos);
+    const CString asked = m_server.Asked().front();
+    EXPECT_EQ(asked.rfind(L"http://sign.example/api/userinfo?user=alice&reload=0&time=", 0), 0u)
+        << orv::WideToUtf8(asked);
+
+    m_server.Answer(kSignedGame);
+    ASSERT_TRUE(SettleUntil([&] { return frame->m_bInGame; }));
+    Settle();
+    EXPECT_TRUE(Visible(frame->m_pGameWnd));
+    EXPECT_FALSE(Visible(frame->m_pLoginWnd));
+    EXPECT_EQ(Browser(frame->m_pGameWnd->m_view)->GetLocationURL(), kSignedGame);
+
+    // "Làm mới" asks again, with the reload flag, and loads the new answer.
+    CGameWnd* game = frame->m_pGameWnd;
+    game->ReloadGame();
+    ASSERT_TRUE(m_server.WaitAsked(2));
+    EXPECT_NE(m_server.Asked().back().find(L"reload=1"), CString::npos);
+    m_server.Answer(L"http://127.0.0.1:18473/user/play/?acc=alice&sign=again");
+    ASSERT_TRUE(SettleUntil([&] {
+        return Browser(game->m_view)->GetLocationURL() == L"http://127.0.0.1:18473/user/play/?acc=alice&sign=again";
+    }));
+}
+
+TEST_F(SignedStartTest, AFailedRequestLeavesTheLoginWindow)
+{
+    StartSigned();
+    CMainFrame* frame = Frame();
+    EXPECT_EQ(frame->PendingGameUrlRequests(), 1u);
+    m_server.Answer(L"");
+    ASSERT_TRUE(SettleUntil([&] { return frame->PendingGameUrlRequests() == 0; }));
+    Settle();
+    EXPECT_FALSE(frame->m_bInGame);
+    EXPECT_TRUE(Visible(frame->m_pLoginWnd));
+    EXPECT_FALSE(Visible(frame->m_pGameWnd));
+}
+
+TEST_F(SignedStartTest, AnAnswerAfterThePlayerEnteredFromTheLoginPageKeepsThatGame)
+{
+    StartSigned();
+    CMainFrame* frame = Frame();
+    EXPECT_FALSE(LoginBrowser()->PageClickLink(CString(L"app://loadgame|") + kGame));
+    Settle();
+    ASSERT_TRUE(frame->m_bInGame);
+    CGameWnd* game = frame->m_pGameWnd;
+
+    m_server.Answer(kSignedGame);
+    ASSERT_TRUE(SettleUntil([&] { return frame->PendingGameUrlRequests() == 0; }));
+    Settle();
+    EXPECT_EQ(frame->m_pGameWnd, game);
+    EXPECT_EQ(Browser(game->m_view)->GetLocationURL(), kGame);
+    for (const CString& address : Browser(game->m_view)->Requested()) EXPECT_NE(address, kSignedGame);
+}
+
+TEST_F(SignedStartTest, QuittingWhileTheServerIsSilentAbortsTheRequest)
+{
+    StartSigned();
+    EXPECT_TRUE(Visible(Frame()->m_pLoginWnd));
+    Exit(); // returns only once the request's thread has ended
+    EXPECT_EQ(m_server.Cancelled(), 1);
+    EXPECT_EQ(GetMainFrame(), nullptr);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,6 +51,8 @@ protected:
 
     void TearDown() override
     {
+        if (m_site)
+            m_site->Release();
         if (m_server)
             m_server->Stop();
     }
@@ -146,6 +149,22 @@ TEST_F(DemoSiteTest, AccountNamesCannotBreakOutOfThePageOrTheAddress)
               std::string::npos);
     EXPECT_EQ(reply.m_body.find("<b>&server"), std::string::npos);
     EXPECT_EQ(reply.m_body.find("acc=<"), std::string::npos);
+}
+
+TEST_F(DemoSiteTest, ASilentSigningEndpointHoldsTheRequestWhileTheRestOfTheSiteAnswers)
+{
+    DemoSiteOptions options;
+    options.m_silentUserInfo = true;
+    StartSite(std::move(options));
+    const std::string good = Md5Hex("demo" + std::to_string(kNow) + kKey);
+    auto held = std::async(std::launch::async, [&] { return Get(m_port, UserInfoQuery("demo", kNow, good)); });
+    EXPECT_EQ(Get(m_port, "/login/").m_status, 200);
+    EXPECT_EQ(held.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    // Let go (as the program does before it stops): an error, never an address.
+    m_site->Release();
+    const HttpReply reply = held.get();
+    EXPECT_EQ(reply.m_status, 503);
+    EXPECT_EQ(reply.m_body.find("/user/play/"), std::string::npos);
 }
 
 TEST_F(DemoSiteTest, SigningInNeedsBothFields)

@@ -591,3 +591,140 @@ scenario_key_secrecy() {
     done < <(find "$HOME" "$E2E_TMP" -type f -print0 | sort -zu)
     [ -z "$found" ] || e2e_fail "the key stands in:$found"
 }
+
+# The client's own failure page in the login window's page box: the night
+# blue of the art (#101c36) almost everywhere, with its gold heading and
+# button (#e8b85c). The engine's error page is white, the login page's own
+# backgrounds are gradients and pictures.
+# colour_share SHOT COLOUR FUZZ: the share (per mille) of the page box in that colour.
+colour_share() {
+    convert "$E2E_TMP/$1.png" -crop "${PAGE_W}x${PAGE_H}+${PAGE_X}+${PAGE_Y}" +repage \
+        -fuzz "$3" -fill white -opaque "$2" -fill black +opaque white -colorspace Gray -format "%[fx:int(1000*mean)]" info:
+}
+failure_page_figures() { echo "night blue $(colour_share failure "#101c36" 3%), gold $(colour_share failure "#e8b85c" 18%)"; }
+failure_page_shown() {
+    e2e_shot failure
+    [ "$(colour_share failure "#101c36" 3%)" -ge 700 ] && [ "$(colour_share failure "#e8b85c" 18%)" -ge 5 ]
+}
+
+# The client's processes below its own (the web processes may run under a
+# sandbox launcher): the pid of the first named WebKitWebProcess.
+web_process() {
+    local pids=$E2E_CLIENT_PID pid found
+    for _ in 1 2 3 4; do
+        for pid in $(ps -eo pid=,ppid= | awk -v list=" $pids " 'index(list, " " $2 " ") { print $1 }'); do
+            case " $pids " in *" $pid "*) ;; *) pids="$pids $pid" ;; esac
+        done
+    done
+    for pid in $pids; do
+        found=$(ps -o comm= -p "$pid" 2>/dev/null)
+        case "$found" in WebKitWebProces*) echo "$pid"; return 0 ;; esac
+    done
+    return 1
+}
+
+kill_web_process() {
+    local pid
+    pid=$(web_process) || e2e_fail "no web process of the client"
+    e2e_log "killing web process $pid"
+    kill -9 "$pid"
+    wait_until 10 e2e_gone "$pid" || e2e_fail "web process $pid survives"
+}
+
+# 9. No site at start: the login window shows the client's own page, and the
+# login page comes in by itself once the site is up.
+scenario_offline_start() {
+    wait_until 60 port_free || e2e_fail "port $E2E_PORT stays busy"
+    start_client "$E2E_ORVESSA" orvessa
+    e2e_step "login window without the site"
+    wait_login 30
+    wait_until 30 failure_page_shown || e2e_fail "the client's failure page is not shown ($(failure_page_figures))"
+    e2e_log "failure page: $(failure_page_figures)"
+    keep_shot failure offline
+    e2e_step "the site comes up: the login page without any input"
+    start_demo
+    wait_log 90 'GET /login/ 200'
+    wait_until 20 page_lit || e2e_fail "login page not drawn"
+    failure_page_shown && e2e_fail "the failure page stays ($(failure_page_figures))"
+    e2e_log "login page: $(failure_page_figures)"
+    check_login_art online
+    keep_shot online offline-then-online
+}
+
+# 10. The web process dies under the login window, then under the game
+# window: each page comes back; the game on a freshly signed address.
+scenario_web_process_crash() {
+    start_demo
+    start_client "$E2E_ORVESSA" orvessa
+    wait_login 30
+    wait_log 30 'GET /login/ 200'
+    wait_until 20 page_lit || e2e_fail "login page not drawn"
+    e2e_step "the web process dies under the login window"
+    kill_web_process
+    wait_log 30 'GET /login/ 200' 2
+    wait_until 20 page_lit || e2e_fail "login page not drawn again"
+    e2e_shot login-back
+    failure_page_shown && e2e_fail "the failure page shows after one death"
+    e2e_stop "$E2E_CLIENT_PID"
+
+    start_account_client
+    wait_game 30
+    wait_log 30 'GET /user/play/ 200 \(acc=alice, signed address, load 1\)'
+    wait_until 20 game_page_drawn || e2e_fail "game page not drawn"
+    # The signed address carries the time in seconds.
+    sleep 1.1
+    e2e_step "the web process dies under the game window"
+    kill_web_process
+    wait_log 30 'user=alice reload=1 signature accepted'
+    wait_log 30 'GET /user/play/ 200 \(acc=alice, signed address, load 2\)'
+    wait_until 20 game_page_drawn || e2e_fail "game page not drawn again"
+    game_shown || e2e_fail "game window gone"
+}
+
+# The milliseconds from now until the login window is mapped (polled every
+# 20 ms; empty after 30 s).
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+login_mapped() { xwininfo -root -tree 2>/dev/null | grep -q " ${LOGIN_W}x${LOGIN_H}+"; }
+time_to_login_window() {
+    local start=$1 end=$(($1 + 30000))
+    while ! login_mapped; do
+        [ "$(now_ms)" -ge "$end" ] && return 1
+        sleep 0.02
+    done
+    echo $(($(now_ms) - start))
+}
+
+# 11. A signing server that never answers: the login window is there as fast
+# as with a plain start, and stays when the client gives up on the server.
+# Measured against a plain start on the same machine just before, so that a
+# busy machine slows both alike.
+scenario_silent_signing() {
+    start_demo --silent-userinfo
+    local start plain silent
+    e2e_step "reference: a plain start"
+    start_client "$E2E_ORVESSA_E2E" orvessa
+    time_to_login_window "$(now_ms)" > /dev/null || e2e_fail "no login window (warm-up)"
+    e2e_stop "$E2E_CLIENT_PID"
+    wait_until 10 e2e_not_login_mapped || e2e_fail "login window stays after the client ended"
+    start=$(now_ms)
+    start_client "$E2E_ORVESSA_E2E" orvessa
+    plain=$(time_to_login_window "$start") || e2e_fail "no login window (plain start)"
+    e2e_stop "$E2E_CLIENT_PID"
+    wait_until 10 e2e_not_login_mapped || e2e_fail "login window stays after the client ended"
+
+    e2e_step "a signed start against a silent server"
+    start=$(now_ms)
+    start_account_client
+    silent=$(time_to_login_window "$start") || e2e_fail "no window within 30 s of a signed start"
+    e2e_log "login window mapped after ${plain} ms (plain start), ${silent} ms (silent signing server)"
+    [ "$silent" -le $((plain + 1000)) ] ||
+        e2e_fail "the silent server delays the window: ${silent} ms against ${plain} ms"
+    wait_log 30 'GET /login/ 200'
+    wait_until 20 page_lit || e2e_fail "login page not drawn while the server is silent"
+    e2e_step "the client gives up on the server (15 s): the login window stays"
+    sleep 17
+    client_running || e2e_fail "client ended"
+    login_shown || e2e_fail "login window gone"
+    game_hidden || e2e_fail "game window shown"
+}
+e2e_not_login_mapped() { ! login_mapped; }

@@ -9,6 +9,7 @@
 #include "framework/gtk/WebKitBrowserControl.h"
 #include "framework/web/WebEngine.h"
 #include "tests/gtk/GtkTestSupport.h"
+#include "tests/gtk/support/EvalScript.h"
 #include "tests/gtk/support/TestHttpServer.h"
 
 using orv::CWebKitBrowserControl;
@@ -169,32 +170,7 @@ protected:
     }
 
     // Runs script in the page and gives its value as text.
-    std::string Eval(const std::string& script)
-    {
-        struct Result {
-            bool done = false;
-            std::string text;
-        } result;
-        webkit_web_view_evaluate_javascript(
-            control->GetWebView(), script.c_str(), -1, nullptr, nullptr, nullptr,
-            [](GObject* view, GAsyncResult* res, gpointer data) {
-                auto* r = static_cast<Result*>(data);
-                GError* error = nullptr;
-                if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), res, &error)) {
-                    char* text = jsc_value_to_string(value);
-                    r->text = text;
-                    g_free(text);
-                    g_object_unref(value);
-                } else {
-                    r->text = std::string("error: ") + error->message;
-                    g_error_free(error);
-                }
-                r->done = true;
-            },
-            &result);
-        EXPECT_TRUE(RunUntil([&] { return result.done; }));
-        return result.text;
-    }
+    std::string Eval(const std::string& script) { return orv::gtktest::EvalScript(control->GetWebView(), script); }
 
     const Event* WaitFor(const std::string& kind, const CString& url)
     {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,27 @@ public:
     std::vector<CString> m_answers;
     int m_calls { 0 };
     std::vector<BOOL> m_refreshFlags;
+    // Answers wait for Answer() instead of coming at once, as a signing server's do.
+    bool m_deferred { false };
+    std::vector<std::function<void(const CString&)>> m_waiting;
 
-    CString BuildGameUrl(BOOL refresh) override
+    void RequestGameUrl(BOOL refresh, std::function<void(const CString&)> done) override
     {
         m_refreshFlags.push_back(refresh);
+        if (m_deferred)
+            m_waiting.push_back(std::move(done));
+        else
+            done(Next());
+    }
+    void Answer()
+    {
+        for (auto& done : m_waiting) done(Next());
+        m_waiting.clear();
+    }
+
+private:
+    CString Next()
+    {
         const int i = m_calls++;
         if (!m_answers.empty()) return m_answers[std::size_t(i) % m_answers.size()];
         return L"http://game.example/play?n=" + std::to_wstring(i + 1);
@@ -256,16 +274,17 @@ TEST_F(CGameWndTest, RefreshLoadsAFreshAddressEachTimeAndF5ReloadsThePage)
 
     Click(Button(*game, L"refresh"));
     Click(Button(*game, L"refresh"));
-    EXPECT_EQ(browser->Requested(), (std::vector<CString>{L"about:blank", L"http://game.example/play?n=2",
-                                                          L"http://game.example/play?n=4"}));
-    EXPECT_EQ(frame.m_refreshFlags, (std::vector<BOOL>{TRUE, TRUE, TRUE, TRUE}));
+    // One signed request per reload.
+    EXPECT_EQ(browser->Requested(), (std::vector<CString>{L"about:blank", L"http://game.example/play?n=1",
+                                                          L"http://game.example/play?n=2"}));
+    EXPECT_EQ(frame.m_refreshFlags, (std::vector<BOOL>{TRUE, TRUE}));
     EXPECT_EQ(browser->RefreshCount(), 0);
 
     sim::KeyDown(VK_F5, game->m_hWnd);
     sim::KeyUp(VK_F5, game->m_hWnd);
     EXPECT_EQ(browser->RefreshCount(), 1);
     EXPECT_EQ(browser->Requested().size(), 3u);
-    EXPECT_EQ(frame.m_calls, 4);
+    EXPECT_EQ(frame.m_calls, 2);
 
     // Other keys are not the window's.
     MSG other{game->m_hWnd, WM_KEYDOWN, VK_F1, 0};
@@ -287,13 +306,69 @@ TEST_F(CGameWndTest, RefreshFallsBackToTheBrowsersReloadWithoutAnAddress)
     EXPECT_EQ(browser->RefreshCount(), 2);
     EXPECT_EQ(empty.m_calls, 1);
 
-    // The second request failing leaves no address to load either.
-    CFakeMainFrame flaky;
-    flaky.m_answers = {L"http://game.example/ok", L""};
-    SetMainFrameInstance(&flaky);
-    game->ReloadGame();
-    EXPECT_EQ(browser->RefreshCount(), 3);
+    // A failed request with an address to fall back on loads that address.
+    game->ReloadGame(L"http://game.example/was-here");
+    EXPECT_EQ(browser->RefreshCount(), 2);
+    EXPECT_EQ(browser->Requested(), (std::vector<CString>{L"about:blank", L"http://game.example/was-here"}));
+}
+
+TEST_F(CGameWndTest, ReloadWaitsForTheAnswerAndAnAnswerAfterTheWindowWentDoesNothing)
+{
+    CFakeMainFrame frame;
+    frame.m_deferred = true;
+    SetMainFrameInstance(&frame);
+    auto game = MakeGame();
+    auto* browser = Browser(*game);
+    Click(Button(*game, L"refresh"));
     EXPECT_EQ(browser->Requested(), (std::vector<CString>{L"about:blank"}));
+    frame.Answer();
+    EXPECT_EQ(browser->Requested().back(), L"http://game.example/play?n=1");
+
+    Click(Button(*game, L"refresh"));
+    game.reset();
+    frame.Answer(); // must not reach the deleted window
+    EXPECT_EQ(frame.m_calls, 2);
+}
+
+TEST_F(CGameWndTest, AGameThatCannotLoadOrDiesComesBackOnAFreshlySignedAddress)
+{
+    CFakeMainFrame frame;
+    SetMainFrameInstance(&frame);
+    auto game = MakeGame();
+    game->ShowSkinWindow(TRUE);
+    auto* browser = Browser(*game);
+    browser->SetUnreachable(L"game.example");
+    game->ReloadGame();
+    orv::CSimBrowserControl::RunAllPending();
+    ASSERT_TRUE(game->m_view.ShowsFailure());
+    // The client's page in the game window's skin colours (black, pale text).
+    EXPECT_NE(browser->FailurePage().find("background:#000000;color:#ebebeb"), std::string::npos);
+
+    // The automatic retry asks for a new address, as the refresh button does.
+    browser->SetUnreachable({});
+    sim::AdvanceTime(2000);
+    orv::CSimBrowserControl::RunAllPending();
+    EXPECT_EQ(frame.m_refreshFlags, (std::vector<BOOL>{TRUE, TRUE}));
+    EXPECT_EQ(browser->GetLocationURL(), L"http://game.example/play?n=2");
+    EXPECT_FALSE(game->m_view.ShowsFailure());
+
+    // A dead page too.
+    browser->KillWebProcess();
+    orv::CSimBrowserControl::RunAllPending();
+    EXPECT_EQ(browser->GetLocationURL(), L"http://game.example/play?n=3");
+
+    // Without a signed address the retry loads the address the player was on.
+    CFakeMainFrame none;
+    none.m_answers = {L""};
+    SetMainFrameInstance(&none);
+    browser->SetUnreachable(L"/other");
+    game->m_view.Navigate(L"http://game.example/other");
+    orv::CSimBrowserControl::RunAllPending();
+    ASSERT_TRUE(game->m_view.ShowsFailure());
+    browser->SetUnreachable({});
+    EXPECT_TRUE(browser->PressRetry());
+    orv::CSimBrowserControl::RunAllPending();
+    EXPECT_EQ(browser->GetLocationURL(), L"http://game.example/other");
 }
 
 TEST_F(CGameWndTest, HotKeysReloadAndHide)
@@ -339,14 +414,14 @@ TEST_F(CGameWndTest, TheCacheButtonClearsTheConfiguredSiteThenReloads)
     ASSERT_TRUE(ClientConfig::Instance()->GetCache().empty());
     Click(Button(*game, L"cache"));
     EXPECT_EQ(browser->CachedSites().size(), 1u);
-    EXPECT_EQ(browser->Requested().back(), L"http://game.example/play?n=2");
+    EXPECT_EQ(browser->Requested().back(), L"http://game.example/play?n=1");
 
     TiXmlElement* values = ClientConfig::Instance()->m_doc.FirstChildElement()->FirstChildElement();
     values->SetAttribute("cache", "game.example");
     Click(Button(*game, L"cache"));
     values->RemoveAttribute("cache");
     EXPECT_TRUE(browser->CachedSites().empty());
-    EXPECT_EQ(browser->Requested().back(), L"http://game.example/play?n=4");
+    EXPECT_EQ(browser->Requested().back(), L"http://game.example/play?n=2");
 }
 
 TEST_F(CGameWndTest, CloseLoadsTheSentinelWithoutAsking)
