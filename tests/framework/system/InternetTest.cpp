@@ -228,6 +228,9 @@ TEST_F(InternetTest, HttpsNeedsATrustedCertificate)
     HttpGetResult refused = HttpGet(tls.Url("/"));
     EXPECT_EQ(refused.status, HttpGetStatus::Failed);
     EXPECT_TRUE(refused.body.empty());
+    // Before the trusting request: the TLS layer may resume the session that
+    // one verified instead of verifying again.
+    EXPECT_EQ(URLDownloadToFile(Utf8ToWide(tls.Url("/")), Target("tls")), INET_E_DOWNLOAD_FAILURE);
 
     HttpGetOptions trusting;
     trusting.caFile = tls.CertFile();
@@ -235,8 +238,6 @@ TEST_F(InternetTest, HttpsNeedsATrustedCertificate)
     EXPECT_EQ(accepted.status, HttpGetStatus::Ok);
     EXPECT_EQ(accepted.httpCode, 200);
     EXPECT_FALSE(accepted.body.empty());
-
-    EXPECT_EQ(URLDownloadToFile(Utf8ToWide(tls.Url("/")), Target("tls")), INET_E_DOWNLOAD_FAILURE);
 }
 
 TEST_F(InternetTest, AResetConnectionKeepsWhatArrivedAndLeavesNoFile)
@@ -275,4 +276,30 @@ TEST_F(InternetTest, AServerThatStallsMidBodyRunsIntoTheTimeLimitWithWhatArrived
     EXPECT_EQ(r.status, HttpGetStatus::TimedOut);
     EXPECT_EQ(r.body, "http://game.example");
     EXPECT_LT(MsSince(start), 3000);
+}
+
+TEST_F(InternetTest, ADownloadOverItsSizeCapFailsAndLeavesNothing)
+{
+    server.ServeGenerated("/announced", 4096);
+    HttpTestServer::Route unannounced;
+    unannounced.generatedBytes = 4096;
+    unannounced.noContentLength = true;
+    server.SetRoute("/unannounced", unannounced);
+    server.ServeGenerated("/fits", 4000);
+
+    for (const char* path : {"/announced", "/unannounced"}) {
+        EXPECT_EQ(URLDownloadToFile(Url(path), Target("p.bin"), {}, 4000), INET_E_DOWNLOAD_FAILURE) << path;
+        CString cached;
+        EXPECT_EQ(URLDownloadToCacheFile(Url(path), cached, {}, 4000), INET_E_DOWNLOAD_FAILURE) << path;
+        EXPECT_FALSE(GetUrlCacheEntry(Url(path), cached)) << path;
+        EXPECT_TRUE(FilesIn(home.Path("out")).empty()) << path;
+        // Only the index may stand in the cache folder, never a part of a body.
+        for (const std::string& name : FilesIn(WideToUtf8(DownloadCacheFolder())))
+            EXPECT_EQ(name, "index") << path;
+    }
+    // A body of exactly the cap is whole.
+    ASSERT_EQ(URLDownloadToFile(Url("/fits"), Target("fits.bin"), {}, 4000), S_OK);
+    const std::string body = TempHome::ReadFile(home.Path("out/fits.bin")).value_or("");
+    ASSERT_EQ(body.size(), 4000u);
+    EXPECT_EQ(body[3999], HttpTestServer::PatternByte(3999));
 }
