@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "framework/system/Internet.h"
 #include "framework/core/Text.h"
@@ -302,4 +303,59 @@ TEST_F(InternetTest, ADownloadOverItsSizeCapFailsAndLeavesNothing)
     const std::string body = TempHome::ReadFile(home.Path("out/fits.bin")).value_or("");
     ASSERT_EQ(body.size(), 4000u);
     EXPECT_EQ(body[3999], HttpTestServer::PatternByte(3999));
+}
+
+namespace {
+
+// Sets an environment variable for one test, as a desktop session would have it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name)) m_old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old) ::setenv(m_name, m_old->c_str(), 1);
+        else ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+} // namespace
+
+TEST_F(InternetTest, TransfersGoThroughTheDesktopsProxy)
+{
+    // The proxy is the test's own server; the address's host does not exist
+    // (.test is reserved), so only a request sent through the proxy succeeds.
+    HttpTestServer proxy;
+    proxy.Serve("/version.xml", "<CLIENT version=\"1.0.0.2\"/>");
+    const ScopedEnv http("http_proxy", "http://127.0.0.1:" + std::to_string(proxy.Port()));
+    const ScopedEnv https("https_proxy", "http://127.0.0.1:" + std::to_string(proxy.Port()));
+    const std::string address = "http://update.orvessa.test/version.xml";
+
+    const HttpGetResult got = HttpGet(address);
+    EXPECT_EQ(got.status, HttpGetStatus::Ok);
+    EXPECT_EQ(got.body, "<CLIENT version=\"1.0.0.2\"/>");
+    ASSERT_EQ(URLDownloadToFile(Utf8ToWide(address), Target("v.xml")), S_OK);
+    EXPECT_EQ(TempHome::ReadFile(home.Path("out/v.xml")), "<CLIENT version=\"1.0.0.2\"/>");
+    CString cached;
+    EXPECT_EQ(URLDownloadToCacheFile(Utf8ToWide(address), cached), S_OK);
+    EXPECT_EQ(proxy.RequestCount("/version.xml"), 3);
+    for (const std::string& host : proxy.Hosts()) EXPECT_EQ(host, "update.orvessa.test");
+
+    // HTTPS asks the proxy for a tunnel (which this one refuses), and the
+    // loopback servers named in no_proxy are reached directly.
+    const std::size_t before = proxy.Hosts().size();
+    const HttpGetResult tunnel = HttpGet("https://update.orvessa.test/version.xml");
+    EXPECT_NE(tunnel.httpCode, 200);
+    ASSERT_EQ(proxy.Hosts().size(), before + 1);
+    EXPECT_EQ(proxy.Hosts().back(), "update.orvessa.test");
+    server.Serve("/direct", "direct");
+    EXPECT_EQ(HttpGet(server.Url("/direct")).body, "direct");
+    EXPECT_EQ(server.RequestCount("/direct"), 1);
 }
