@@ -97,11 +97,13 @@ private:
             g_source_destroy(m_timer);
             g_source_unref(m_timer);
         }
+        // The connection goes first, and the close is cancelled: closing a
+        // response stream short of its end must not read (or wait for) the rest.
+        if (m_session) soup_session_abort(m_session);
         if (m_stream) {
-            g_input_stream_close(m_stream, nullptr, nullptr);
+            g_input_stream_close(m_stream, m_cancellable, nullptr);
             g_object_unref(m_stream);
         }
-        if (m_session) soup_session_abort(m_session);
         if (m_message) g_object_unref(m_message);
         if (m_session) g_object_unref(m_session);
         if (m_cancellable) g_object_unref(m_cancellable);

@@ -359,3 +359,20 @@ TEST_F(InternetTest, TransfersGoThroughTheDesktopsProxy)
     EXPECT_EQ(HttpGet(server.Url("/direct")).body, "direct");
     EXPECT_EQ(server.RequestCount("/direct"), 1);
 }
+
+TEST_F(InternetTest, ABodyAnnouncedTooLargeEndsTheTransferWithoutReadingIt)
+{
+    // The server announces more than the cap, sends a little and then goes
+    // silent: the transfer ends on the announcement, with nothing waited for.
+    HttpTestServer::Route announced;
+    announced.body = std::string(200000, 'x');
+    announced.sendBytes = 10;
+    announced.stallAfter = true;
+    server.SetRoute("/announced", announced);
+    HttpGetOptions options;
+    options.timeoutMs = 60000;
+    EXPECT_EQ(HttpGet(server.Url("/announced"), options).status, HttpGetStatus::TooLarge);
+    SetDownloadLimitsForTesting(DownloadLimits{2000, 1, 60});
+    EXPECT_EQ(URLDownloadToFile(Url("/announced"), Target("a.bin"), {}, 1000), INET_E_DOWNLOAD_FAILURE);
+    EXPECT_FALSE(fs::exists(home.Path("out/a.bin")));
+}
