@@ -35,7 +35,7 @@ HttpTestServer::HttpTestServer()
     m_port = m_server->Port();
 }
 
-HttpTestServer::~HttpTestServer() { m_server.reset(); }
+HttpTestServer::~HttpTestServer() { m_server->Stop(); }
 
 std::string HttpTestServer::Url(const std::string& path) const
 {

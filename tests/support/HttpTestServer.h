@@ -68,7 +68,7 @@ private:
     std::vector<std::string> m_targets;
     std::vector<std::string> m_hosts;
     int m_port { 0 };
-    std::unique_ptr<LoopbackServer> m_server; // last: stops first
+    std::unique_ptr<LoopbackServer> m_server; // stopped first by the destructor
 };
 
 } // namespace orv::test

@@ -14,8 +14,16 @@ LoopbackServer::LoopbackServer(Handler handler, const std::string& certFile, con
 
 LoopbackServer::~LoopbackServer()
 {
+    Stop();
+    if (m_loop) g_main_loop_unref(m_loop);
+    if (m_context) g_main_context_unref(m_context);
+}
+
+void LoopbackServer::Stop()
+{
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        if (m_stopping) return;
         m_stopping = true;
     }
     if (m_context) {
@@ -33,8 +41,6 @@ LoopbackServer::~LoopbackServer()
         g_source_unref(quit);
     }
     if (m_thread.joinable()) m_thread.join();
-    if (m_loop) g_main_loop_unref(m_loop);
-    if (m_context) g_main_context_unref(m_context);
 }
 
 bool LoopbackServer::Stopping() const

@@ -31,6 +31,9 @@ public:
 
     int Port() const { return m_port; }
     bool Stopping() const;
+    // Ends every connection and waits for the server's thread; no handler
+    // runs after it returns. The destructor stops too.
+    void Stop();
 
     // On the server thread: the end of a canned answer.
     enum class Then { Close, Reset, Hold };

@@ -12,7 +12,7 @@ CTestHttpServer::CTestHttpServer()
     if (m_port <= 0) throw std::runtime_error("test server: cannot listen");
 }
 
-CTestHttpServer::~CTestHttpServer() { m_server.reset(); }
+CTestHttpServer::~CTestHttpServer() { m_server->Stop(); }
 
 std::string CTestHttpServer::Url(const std::string& path) const
 {

@@ -41,5 +41,5 @@ private:
     mutable std::mutex m_lock;
     std::map<std::string, Page> m_pages;
     std::map<std::string, int> m_hits;
-    std::unique_ptr<orv::test::LoopbackServer> m_server; // last: stops first
+    std::unique_ptr<orv::test::LoopbackServer> m_server; // stopped first by the destructor
 };
