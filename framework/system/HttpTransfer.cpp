@@ -60,19 +60,23 @@ public:
 private:
     void Start()
     {
+        // Without a file of its own the session takes the system's default
+        // certificate store (GIO's default GTlsDatabase) when it first needs
+        // it, so a plain http transfer does not load the TLS stack at all.
         GTlsDatabase* database = nullptr;
         if (!m_request.caFile.empty()) {
             database = g_tls_file_database_new(m_request.caFile.c_str(), nullptr);
-        } else if (GTlsBackend* backend = g_tls_backend_get_default()) {
-            database = g_tls_backend_get_default_database(backend);
+            if (!database) {
+                Finish(End::Failed);
+                return;
+            }
         }
-        if (!database) {
-            Finish(End::Failed);
-            return;
+        m_session = soup_session_new_with_options("proxy-resolver", g_proxy_resolver_get_default(), "user-agent",
+                                                  m_request.userAgent.c_str(), nullptr);
+        if (database) {
+            soup_session_set_tls_database(m_session, database);
+            g_object_unref(database);
         }
-        m_session = soup_session_new_with_options("proxy-resolver", g_proxy_resolver_get_default(), "tls-database",
-                                                  database, "user-agent", m_request.userAgent.c_str(), nullptr);
-        g_object_unref(database);
         m_cancellable = g_cancellable_new();
         m_started = m_windowStart = Clock::now();
 
