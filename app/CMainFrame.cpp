@@ -16,6 +16,7 @@
 #include "framework/Platform.h"
 #include "framework/core/Events.h"
 #include "framework/system/Files.h"
+#include "framework/system/Internet.h"
 #include "framework/core/Text.h"
 #include "skin/SkinManager.h"
 #include "windows/CGameWnd.h"
@@ -356,6 +357,7 @@ void CMainFrame::AddDownload(const CString& address, UINT message)
     task.strName = address;
     task.strUrl = address;
     task.nMsg = message;
+    if (message == WM_CONFIG_DOWNLOADED) task.nMaxBytes = orv::kMaxVersionFileBytes;
     task.hNotifyWnd = m_hWnd;
     m_pDownloader->AddTask(task);
 }

@@ -205,6 +205,33 @@ def stop(process, work):
     shutil.rmtree(work, ignore_errors=True)
 
 
+# ---- the display and the site ---------------------------------------------
+
+def start_display_and_site(build, port, work_root, screen="1920x1080x24"):
+    """An Xvfb and the build's demo site on port, logging into work_root/site.log."""
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+    display = ":" + xvfb.stdout.readline().decode().strip()
+    site_log = os.path.join(work_root, "site.log")
+    site = subprocess.Popen([os.path.join(build, "demo", "orvessa-demo"), "--port", str(port)],
+                            stdout=open(site_log, "w"), stderr=subprocess.STDOUT, start_new_session=True)
+    for _ in range(100):
+        if os.path.getsize(site_log) > 0:
+            break
+        time.sleep(0.05)
+    return xvfb, display, site, site_log
+
+
+def stop_display_and_site(xvfb, site, work_root):
+    for p in (site, xvfb):
+        try:
+            os.killpg(p.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        p.wait()
+    shutil.rmtree(work_root, ignore_errors=True)
+
+
 # ---- the measurements -------------------------------------------------------
 
 def login_run(program, base, display, site, args, work_root):
@@ -411,17 +438,8 @@ def main():
     peers_game = [p for p in peers_login if p == "minibrowser"]
     work_root = tempfile.mkdtemp(prefix="orvessa-peers-")
     screen = "1920x1080x24"
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"],
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
-    display = ":" + xvfb.stdout.readline().decode().strip()
-    site_log = os.path.join(work_root, "site.log")
-    site = subprocess.Popen([os.path.join(args.build, "demo", "orvessa-demo"), "--port", str(args.port)],
-                            stdout=open(site_log, "w"), stderr=subprocess.STDOUT, start_new_session=True)
+    xvfb, display, site, site_log = start_display_and_site(args.build, args.port, work_root, screen)
     try:
-        for _ in range(100):
-            if os.path.getsize(site_log) > 0:
-                break
-            time.sleep(0.05)
         if site.poll() is not None:
             sys.exit("peers: the demo site did not start: " + open(site_log).read())
         base = f"http://127.0.0.1:{args.port}"
@@ -450,13 +468,7 @@ def main():
                 print(f"run {run + 1} {name} (game): " + ", ".join(f"{k}={fmt(v)}" for k, v in r.items()), flush=True)
         report(results, args, peers_login, peers_game, args.md, args.png, info)
     finally:
-        for p in (site, xvfb):
-            try:
-                os.killpg(p.pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-            p.wait()
-        shutil.rmtree(work_root, ignore_errors=True)
+        stop_display_and_site(xvfb, site, work_root)
 
 
 if __name__ == "__main__":

@@ -129,6 +129,7 @@ CDownloadThread::TaskEnd CDownloadThread::RunTask(THREAD_PARAM_DOWN& task)
 HRESULT CDownloadThread::Attempt(const THREAD_PARAM_DOWN& task, CString& localPath)
 {
     const orv::CancelCheck cancelled = [this] { return StopRequested() != FALSE; };
+    const std::uint64_t maxBytes = task.nMaxBytes > 0 ? task.nMaxBytes : orv::kMaxPackageBytes;
     // A fresh copy every time, never the cached one.
     orv::DeleteUrlCacheEntry(task.strUrl);
 
@@ -136,7 +137,7 @@ HRESULT CDownloadThread::Attempt(const THREAD_PARAM_DOWN& task, CString& localPa
         localPath = orv::ExpandEnvironmentStrings(task.strSavePath);
         if (localPath.size() >= std::size_t(MAX_PATH)) return E_INVALIDARG;
         if (task.nFileSize > 0 && FileHasSize(localPath, task.nFileSize)) return S_OK;
-        return orv::URLDownloadToFile(task.strUrl, localPath, cancelled);
+        return orv::URLDownloadToFile(task.strUrl, localPath, cancelled, maxBytes);
     }
-    return orv::URLDownloadToCacheFile(task.strUrl, localPath, cancelled);
+    return orv::URLDownloadToCacheFile(task.strUrl, localPath, cancelled, maxBytes);
 }

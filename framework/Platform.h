@@ -9,7 +9,7 @@
 // framework/sim/ and framework/gtk/ each implement them; an executable links
 // exactly one back end, which defines CreatePlatform().
 //
-// Only framework/ code talks to this interface. The Parts use CWnd and the
+// Only framework/ code talks to this interface. The client's code uses CWnd and the
 // Win32-shaped functions, which are written once on top of it, so child
 // controls, hit testing, capture, hover and leave, clicks, tooltips' areas,
 // timers' dispatch and the message queue behave the same on both back ends.

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   libtinyxml-dev libgtk-3-dev libwebkit2gtk-4.1-dev libpng-dev libcairo2-dev libpango1.0-dev
-  libcurl4-openssl-dev libsodium-dev
+  libsoup-3.0-dev glib-networking gsettings-desktop-schemas libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick dbus-x11 dbus-daemon libglib2.0-bin minisign curl openssl
   clang libclang-rt-14-dev

@@ -8,13 +8,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <glib.h>
 #include <map>
 #include <mutex>
 #include <random>
 #include <sstream>
 
-#include "framework/system/CCurlLibrary.h"
 #include "framework/system/Files.h"
+#include "framework/system/HttpTransfer.h"
 #include "framework/core/Text.h"
 
 namespace orv {
@@ -28,73 +29,6 @@ DownloadLimits CurrentLimits()
 {
     std::lock_guard<std::mutex> guard(g_limitsLock);
     return g_limits;
-}
-
-struct Transfer {
-    int fd = -1;                 // the body goes to this file, or else to body
-    std::string* body = nullptr;
-    std::size_t maxBytes = 0;
-    bool tooLarge = false;
-    bool writeFailed = false;
-    const CancelCheck* cancel = nullptr;
-    bool cancelled = false;
-};
-
-std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* user)
-{
-    auto* t = static_cast<Transfer*>(user);
-    const std::size_t total = size * count;
-    if (t->fd >= 0) {
-        std::size_t done = 0;
-        while (done < total) {
-            const ssize_t n = ::write(t->fd, data + done, total - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                t->writeFailed = true;
-                return 0;
-            }
-            done += std::size_t(n);
-        }
-        return total;
-    }
-    if (t->body->size() + total > t->maxBytes) {
-        t->tooLarge = true;
-        return 0;
-    }
-    t->body->append(data, total);
-    return total;
-}
-
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    auto* t = static_cast<Transfer*>(user);
-    if (t->cancel && *t->cancel && (*t->cancel)()) {
-        t->cancelled = true;
-        return 1;
-    }
-    return 0;
-}
-
-// Options shared by every request: http and https only (also after a
-// redirect), certificates verified, no signals (we run on worker threads).
-CURL* NewRequest(const CCurlLibrary& curl, const std::string& url, Transfer& transfer)
-{
-    CURL* h = curl.easy_init();
-    if (!h) return nullptr;
-    curl.easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl.easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, OnWrite);
-    curl.easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    curl.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl.easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-    return h;
 }
 
 std::string ParentOf(const std::string& path)
@@ -112,7 +46,10 @@ std::string LeafOf(const std::string& path)
 }
 
 // Downloads into a temporary file beside target, then renames it over target.
-HRESULT DownloadInto(const std::string& url, const std::string& target, const CancelCheck& cancelled)
+// Only a whole 2xx body counts: an error page or a redirect that could not be
+// followed is a failed download.
+HRESULT DownloadInto(const std::string& url, const std::string& target, const CancelCheck& cancelled,
+                     std::uint64_t maxBytes)
 {
     if (!IsHttpUrl(url)) return E_INVALIDARG;
     const std::string leaf = LeafOf(target);
@@ -123,27 +60,21 @@ HRESULT DownloadInto(const std::string& url, const std::string& target, const Ca
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return INET_E_DOWNLOAD_FAILURE;
 
-    Transfer transfer;
-    transfer.fd = fd;
-    transfer.cancel = &cancelled;
-    CURLcode rc = CURLE_FAILED_INIT;
-    const CCurlLibrary* curl = CCurlLibrary::Get();
-    if (CURL* h = curl ? NewRequest(*curl, url, transfer) : nullptr) {
-        const DownloadLimits limits = CurrentLimits();
-        curl->easy_setopt(h, CURLOPT_FAILONERROR, 1L);
-        curl->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
-        curl->easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
-        curl->easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
-        curl->easy_setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024L);
-        curl->easy_setopt(h, CURLOPT_USERAGENT, "Orvessa");
-        rc = curl->easy_perform(h);
-        curl->easy_cleanup(h);
-    }
+    const DownloadLimits limits = CurrentLimits();
+    http::Request request;
+    request.url = url;
+    request.fd = fd;
+    request.maxBytes = maxBytes;
+    request.connectTimeoutMs = limits.connectTimeoutMs;
+    request.lowSpeedBytes = limits.lowSpeedBytes;
+    request.lowSpeedSeconds = limits.lowSpeedSeconds;
+    request.cancel = &cancelled;
+    const http::Outcome outcome = http::Get(request);
+    const bool complete = outcome.end == http::End::Ok && outcome.httpStatus >= 200 && outcome.httpStatus < 300;
     const bool closed = ::close(fd) == 0;
-    if (rc == CURLE_OK && closed && !transfer.writeFailed && ::rename(temp.c_str(), target.c_str()) == 0)
-        return S_OK;
+    if (complete && closed && ::rename(temp.c_str(), target.c_str()) == 0) return S_OK;
     ::unlink(temp.c_str());
-    return transfer.cancelled ? E_ABORT : INET_E_DOWNLOAD_FAILURE;
+    return outcome.end == http::End::Cancelled ? E_ABORT : INET_E_DOWNLOAD_FAILURE;
 }
 
 // --- The download cache: files named <random>-<leaf of the address>, and an
@@ -230,31 +161,22 @@ bool MakeFolder(const std::string& path)
 bool IsHttpUrl(const std::string& url)
 {
     for (unsigned char c : url)
-        if (c < 0x20 || c == 0x7F) return false;
-    const CCurlLibrary* curl = CCurlLibrary::Get();
-    if (!curl) return false;
-    CURLU* u = curl->url();
-    if (!u) return false;
-    bool ok = false;
-    if (curl->url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-        char* scheme = nullptr;
-        char* host = nullptr;
-        if (curl->url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-            curl->url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
-            const std::string s = scheme;
-            ok = (s == "http" || s == "https") && host[0] != '\0';
-        }
-        curl->free(scheme);
-        curl->free(host);
-    }
-    curl->url_cleanup(u);
+        if (c <= 0x20 || c == 0x7F) return false;
+    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!uri) return false;
+    const char* scheme = g_uri_get_scheme(uri);
+    const char* host = g_uri_get_host(uri);
+    const bool ok = scheme && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0) &&
+                    host && host[0] != '\0';
+    g_uri_unref(uri);
     return ok;
 }
 
-HRESULT URLDownloadToFile(const CString& url, const CString& path, const CancelCheck& cancelled)
+HRESULT URLDownloadToFile(const CString& url, const CString& path, const CancelCheck& cancelled,
+                          std::uint64_t maxBytes)
 {
     if (path.empty()) return E_INVALIDARG;
-    return DownloadInto(WideToUtf8(url), WideToUtf8(path), cancelled);
+    return DownloadInto(WideToUtf8(url), WideToUtf8(path), cancelled, maxBytes);
 }
 
 CString DownloadCacheFolder()
@@ -281,7 +203,8 @@ CString DownloadCacheFolder()
     return Utf8ToWide(folder);
 }
 
-HRESULT URLDownloadToCacheFile(const CString& url, CString& cachePath, const CancelCheck& cancelled)
+HRESULT URLDownloadToCacheFile(const CString& url, CString& cachePath, const CancelCheck& cancelled,
+                               std::uint64_t maxBytes)
 {
     const std::string address = WideToUtf8(url);
     if (!IsHttpUrl(address)) return E_INVALIDARG;
@@ -298,7 +221,7 @@ HRESULT URLDownloadToCacheFile(const CString& url, CString& cachePath, const Can
     const std::string name = prefix + leaf;
     const std::string path = folder + '/' + name;
 
-    const HRESULT hr = DownloadInto(address, path, cancelled);
+    const HRESULT hr = DownloadInto(address, path, cancelled, maxBytes);
     if (hr != S_OK) return hr;
     {
         std::lock_guard<std::mutex> guard(g_cacheLock);
@@ -354,38 +277,27 @@ HttpGetResult HttpGet(const std::string& url, const HttpGetOptions& options)
         result.status = HttpGetStatus::BadAddress;
         return result;
     }
-    Transfer transfer;
-    transfer.body = &result.body;
-    transfer.maxBytes = options.maxBytes;
-    transfer.cancel = &options.cancelled;
-    const CCurlLibrary* curl = CCurlLibrary::Get();
-    CURL* h = curl ? NewRequest(*curl, url, transfer) : nullptr;
-    if (!h) return result;
-    curl_slist* headers = curl->slist_append(nullptr, "Pragma: no-cache");
-    headers = curl->slist_append(headers, "Cache-Control: no-cache");
-    curl->easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-    curl->easy_setopt(h, CURLOPT_TIMEOUT_MS, long(options.timeoutMs));
-    curl->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(options.timeoutMs));
-    curl->easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxBytes));
-    curl->easy_setopt(h, CURLOPT_USERAGENT, options.userAgent.c_str());
-    if (!options.caFile.empty()) curl->easy_setopt(h, CURLOPT_CAINFO, options.caFile.c_str());
-
-    const CURLcode rc = curl->easy_perform(h);
-    curl->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.httpCode);
-    curl->easy_cleanup(h);
-    curl->slist_free_all(headers);
-
-    if (rc == CURLE_OK) {
-        result.status = HttpGetStatus::Ok;
-    } else if (transfer.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+    http::Request request;
+    request.url = url;
+    request.body = &result.body;
+    request.maxBytes = options.maxBytes;
+    request.cancel = &options.cancelled;
+    request.noCache = true;
+    request.userAgent = options.userAgent;
+    request.caFile = options.caFile;
+    request.totalTimeoutMs = long(options.timeoutMs);
+    request.connectTimeoutMs = long(options.timeoutMs);
+    const http::Outcome outcome = http::Get(request);
+    result.httpCode = long(outcome.httpStatus);
+    switch (outcome.end) {
+    case http::End::Ok: result.status = HttpGetStatus::Ok; break;
+    case http::End::TooLarge:
         result.status = HttpGetStatus::TooLarge;
         result.body.clear();
-    } else if (rc == CURLE_OPERATION_TIMEDOUT) {
-        result.status = HttpGetStatus::TimedOut;
-    } else if (rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_URL_MALFORMAT) {
-        result.status = HttpGetStatus::BadAddress;
-    } else {
-        result.status = HttpGetStatus::Failed;
+        break;
+    case http::End::TimedOut: result.status = HttpGetStatus::TimedOut; break;
+    case http::End::BadAddress: result.status = HttpGetStatus::BadAddress; break;
+    default: result.status = HttpGetStatus::Failed; break;
     }
     return result;
 }

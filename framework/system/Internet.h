@@ -1,9 +1,12 @@
 #pragma once
 // HTTP(S) for the client: downloads to a file or into the client's download
-// cache, and short GETs of a response body. TLS certificates are verified,
-// redirects are followed (to http and https only), and every transfer has
-// limits so that a silent or endless server cannot hold a thread forever.
+// cache, and short GETs of a response body. They go through libsoup with the
+// web engine's settings (the desktop's proxy, the system's certificates,
+// certificates verified), redirects are followed (to http and https only),
+// and every transfer has limits so that a silent or endless server cannot
+// hold a thread forever.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -17,17 +20,30 @@ namespace orv {
 // answers E_ABORT).
 using CancelCheck = std::function<bool()>;
 
+// The largest body a download to a file or the cache takes (a build setting);
+// a longer one fails the download like any other fault.
+#ifndef ORVESSA_MAX_PACKAGE_BYTES
+#define ORVESSA_MAX_PACKAGE_BYTES 1073741824ULL
+#endif
+#ifndef ORVESSA_MAX_VERSION_FILE_BYTES
+#define ORVESSA_MAX_VERSION_FILE_BYTES 1048576ULL
+#endif
+constexpr std::uint64_t kMaxPackageBytes = ORVESSA_MAX_PACKAGE_BYTES;
+constexpr std::uint64_t kMaxVersionFileBytes = ORVESSA_MAX_VERSION_FILE_BYTES;
+
 // Downloads url to path. The body goes to a temporary file beside the target
 // that replaces the target only once the transfer is complete, so a partial
 // file never stands at path. S_OK, E_ABORT, E_INVALIDARG (no http/https
-// address, no path) or INET_E_DOWNLOAD_FAILURE (network, HTTP status >= 400,
-// local file).
-HRESULT URLDownloadToFile(const CString& url, const CString& path, const CancelCheck& cancelled = {});
+// address, no path) or INET_E_DOWNLOAD_FAILURE (network, an HTTP status other
+// than 2xx, a body over maxBytes, local file).
+HRESULT URLDownloadToFile(const CString& url, const CString& path, const CancelCheck& cancelled = {},
+                          std::uint64_t maxBytes = kMaxPackageBytes);
 
 // Downloads url into the download cache and gives the cached file's path.
 // A fresh download replaces the cached copy of the same address (whose file
 // is deleted). The path is shorter than MAX_PATH characters, or the call fails.
-HRESULT URLDownloadToCacheFile(const CString& url, CString& cachePath, const CancelCheck& cancelled = {});
+HRESULT URLDownloadToCacheFile(const CString& url, CString& cachePath, const CancelCheck& cancelled = {},
+                               std::uint64_t maxBytes = kMaxPackageBytes);
 
 // Forgets the cached copy of url and deletes its file. FALSE when there was none.
 BOOL DeleteUrlCacheEntry(const CString& url);

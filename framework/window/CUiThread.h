@@ -1,7 +1,7 @@
 #pragma once
 // The user-interface thread's shared state: the handle table, timers, the
 // windows waiting for WM_PAINT, focus, hot keys and the quit request.
-// Framework-internal; the Parts use CWnd and the functions of CWnd.h.
+// Framework-internal; the client's code uses CWnd and the functions of CWnd.h.
 #include <cstdint>
 #include <functional>
 #include <map>

@@ -148,11 +148,12 @@ TEST_F(FetchUrlTextTest, SignedRequestReachesTheServerAndItsAnswerIsTheAddress)
     EXPECT_EQ(server.Targets()[0],
               "/userinfo?name=alice&reload=1&time=1700000000&sign=4c9c32a3d7449bd8b11c0d26b72c546e");
 
-    // A Vietnamese account name goes out as its UTF-8 bytes, signed over the same bytes.
+    // A Vietnamese account name goes out as its UTF-8 bytes (percent-encoded on
+    // the wire, as a request line must be), signed over the same bytes.
     BuildGameUrl(L"Nguyễn", L"", FALSE, templ, L"k", FixedTime(171234));
     ASSERT_EQ(server.Targets().size(), 2u);
     EXPECT_EQ(server.Targets()[1],
-              "/userinfo?name=Nguy\xe1\xbb\x85n&reload=0&time=171234&sign=a29c608c79a3d90ecb9ea9664eb10ae7");
+              "/userinfo?name=Nguy%E1%BB%85n&reload=0&time=171234&sign=a29c608c79a3d90ecb9ea9664eb10ae7");
 }
 
 TEST_F(FetchUrlTextTest, BadAnswersGiveAClearResult)

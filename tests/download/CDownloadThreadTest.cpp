@@ -359,3 +359,22 @@ TEST_F(DownloadThreadTest, TasksQueuedWhenTheThreadEndsNeverRun)
     EXPECT_FALSE(posted.Next(kFrame, 200).has_value());
     EXPECT_EQ(server.RequestCount("/x"), 0);
 }
+
+TEST_F(DownloadThreadTest, ATaskOverItsSizeCapFailsLikeAnyFailedDownload)
+{
+    server.ServeGenerated("/big.xml", 3000);
+    worker->Start(FALSE);
+    for (const CString& savePath : {CString(), CString(L"%ORV_TEST_OUT%/big.xml")}) {
+        THREAD_PARAM_DOWN t = Task("/big.xml", savePath);
+        t.nMaxBytes = 2999;
+        const int over = Add(t);
+        ExpectNotified(over);
+        EXPECT_TRUE(Result(over).strUrl.empty());
+        EXPECT_FALSE(fs::exists(home.Path("out/big.xml")));
+
+        t.nMaxBytes = 3000;
+        const int fits = Add(t);
+        ExpectNotified(fits);
+        EXPECT_EQ(TempHome::ReadFile(WideToUtf8(Result(fits).strUrl)).value_or("").size(), 3000u);
+    }
+}

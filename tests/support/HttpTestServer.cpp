@@ -1,73 +1,41 @@
 #include "tests/support/HttpTestServer.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
-#include <cstring>
-#include <stdexcept>
 
 namespace orv::test {
 
 namespace {
 
-const char* Reason(int status)
+// A megabyte of the pattern; its length is a multiple of 23, so that every
+// copy of it continues the pattern where the previous one ended.
+GBytes* PatternChunk()
 {
-    switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
-    }
+    static GBytes* const chunk = [] {
+        std::string bytes((1 << 20) - (1 << 20) % 23, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = HttpTestServer::PatternByte(i);
+        return g_bytes_new(bytes.data(), bytes.size());
+    }();
+    return chunk;
+}
+
+std::string Pattern(std::size_t size)
+{
+    std::string out(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) out[i] = HttpTestServer::PatternByte(i);
+    return out;
 }
 
 } // namespace
 
 HttpTestServer::HttpTestServer()
 {
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_listen < 0) throw std::runtime_error("socket");
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_listen, 64) != 0)
-        throw std::runtime_error("bind");
-    socklen_t len = sizeof addr;
-    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
-    m_port = ntohs(addr.sin_port);
-    if (::pipe2(m_wake, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    m_acceptThread = std::thread([this] { AcceptLoop(); });
+    m_server = std::make_unique<LoopbackServer>(
+        [this](SoupServerMessage* msg, const std::string& path, const std::string& query) { Handle(msg, path, query); });
+    m_port = m_server->Port();
 }
 
-HttpTestServer::~HttpTestServer()
-{
-    m_stopping = true;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        for (int fd : m_open) ::shutdown(fd, SHUT_RDWR);
-    }
-    m_changed.notify_all();
-    const char byte = 0;
-    (void)!::write(m_wake[1], &byte, 1);
-    m_acceptThread.join();
-    std::vector<std::thread> connections;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        connections.swap(m_connections);
-    }
-    for (auto& t : connections) t.join();
-    ::close(m_listen);
-    ::close(m_wake[0]);
-    ::close(m_wake[1]);
-}
+HttpTestServer::~HttpTestServer() { m_server->Stop(); }
 
 std::string HttpTestServer::Url(const std::string& path) const
 {
@@ -131,6 +99,12 @@ std::vector<std::string> HttpTestServer::Targets() const
     return m_targets;
 }
 
+std::vector<std::string> HttpTestServer::Hosts() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_hosts;
+}
+
 bool HttpTestServer::WaitForRequests(const std::string& path, int count, int timeoutMs) const
 {
     std::unique_lock<std::mutex> lock(m_lock);
@@ -140,119 +114,79 @@ bool HttpTestServer::WaitForRequests(const std::string& path, int count, int tim
     });
 }
 
-void HttpTestServer::AcceptLoop()
+void HttpTestServer::Handle(SoupServerMessage* msg, const std::string& path, const std::string& query)
 {
-    for (;;) {
-        pollfd fds[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (m_stopping || (fds[1].revents & POLLIN)) return;
-        if (!(fds[0].revents & POLLIN)) continue;
-        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_stopping) {
-            ::close(fd);
-            return;
-        }
-        m_open.insert(fd);
-        m_connections.emplace_back([this, fd] { Handle(fd); });
-    }
-}
-
-void HttpTestServer::Sleep(int ms)
-{
-    std::unique_lock<std::mutex> lock(m_lock);
-    if (ms < 0)
-        m_changed.wait(lock, [this] { return m_stopping.load(); });
-    else
-        m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping.load(); });
-}
-
-bool HttpTestServer::SendAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-void HttpTestServer::Handle(int fd)
-{
-    std::string request;
-    char buffer[4096];
-    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        request.append(buffer, std::size_t(n));
-    }
+    const char* host = g_uri_get_host(soup_server_message_get_uri(msg));
     Route route;
     bool known = false;
-    if (request.find("\r\n\r\n") != std::string::npos) {
-        const auto firstSpace = request.find(' ');
-        const auto secondSpace = request.find(' ', firstSpace + 1);
-        const std::string target = request.substr(firstSpace + 1, secondSpace - firstSpace - 1);
-        const std::string path = target.substr(0, target.find('?'));
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_targets.push_back(target);
-            ++m_counts[path];
-            auto it = m_routes.find(path);
-            if (it != m_routes.end()) {
-                route = it->second;
-                known = true;
-            }
-        }
-        m_changed.notify_all();
-        if (!known) {
-            route.status = 404;
-            route.body = "not found";
-        }
-
-        if (route.delayMs > 0) Sleep(route.delayMs);
-        if (route.stallBeforeResponse) {
-            Sleep(-1);
-        } else if (!m_stopping) {
-            const std::size_t total = route.generatedBytes > 0 ? route.generatedBytes : route.body.size();
-            std::string head = "HTTP/1.1 " + std::to_string(route.status) + " " + Reason(route.status) + "\r\n";
-            if (!route.noContentLength) head += "Content-Length: " + std::to_string(total) + "\r\n";
-            if (!route.location.empty()) head += "Location: " + route.location + "\r\n";
-            head += "Content-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
-            const std::size_t toSend =
-                route.sendBytes >= 0 ? std::min(total, std::size_t(route.sendBytes)) : total;
-            bool ok = SendAll(fd, head.data(), head.size());
-            if (route.generatedBytes > 0) {
-                std::string chunk(1 << 20, '\0');
-                for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = PatternByte(i);
-                // 23 divides no power of two: keep each chunk aligned to the pattern.
-                const std::size_t step = chunk.size() - chunk.size() % 23;
-                for (std::size_t sent = 0; ok && sent < toSend && !m_stopping;) {
-                    const std::size_t n = std::min(step, toSend - sent);
-                    ok = SendAll(fd, chunk.data(), n);
-                    sent += n;
-                }
-            } else if (ok) {
-                SendAll(fd, route.body.data(), toSend);
-            }
-            if (route.stallAfter) Sleep(-1);
-            if (route.resetAfter) {
-                const linger abort {1, 0};
-                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-            }
-        }
-    }
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_open.erase(fd);
+        m_targets.push_back(query.empty() ? path : path + "?" + query);
+        m_hosts.push_back(host ? host : "");
+        ++m_counts[path];
+        auto it = m_routes.find(path);
+        if (it != m_routes.end()) {
+            route = it->second;
+            known = true;
+        }
     }
-    ::close(fd);
+    m_changed.notify_all();
+    if (!known) {
+        route.status = 404;
+        route.body = "not found";
+    }
+    if (route.stallBeforeResponse) {
+        m_server->Delay(msg, -1, {});
+    } else if (route.delayMs > 0) {
+        m_server->Delay(msg, route.delayMs, [this, msg, route] { Respond(msg, route); });
+    } else {
+        Respond(msg, route);
+    }
+}
+
+void HttpTestServer::Respond(SoupServerMessage* msg, const Route& route)
+{
+    const std::size_t total = route.generatedBytes > 0 ? route.generatedBytes : route.body.size();
+    if (route.sendBytes >= 0) {
+        // Only part of the body, then a stall, a reset or a close: canned bytes.
+        const std::size_t part = std::min(total, std::size_t(route.sendBytes));
+        std::string bytes = "HTTP/1.1 " + std::to_string(route.status) + " " +
+                            soup_status_get_phrase(guint(route.status)) + "\r\n";
+        if (!route.noContentLength) bytes += "Content-Length: " + std::to_string(total) + "\r\n";
+        if (!route.location.empty()) bytes += "Location: " + route.location + "\r\n";
+        bytes += "Content-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
+        bytes += route.generatedBytes > 0 ? Pattern(part) : route.body.substr(0, part);
+        m_server->SendRaw(msg, bytes,
+                          route.stallAfter   ? LoopbackServer::Then::Hold
+                          : route.resetAfter ? LoopbackServer::Then::Reset
+                                             : LoopbackServer::Then::Close);
+        return;
+    }
+    soup_server_message_set_status(msg, guint(route.status), nullptr);
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+    soup_message_headers_replace(headers, "Content-Type", "application/octet-stream");
+    if (!route.location.empty()) soup_message_headers_replace(headers, "Location", route.location.c_str());
+    if (route.noContentLength)
+        soup_message_headers_set_encoding(headers, SOUP_ENCODING_EOF);
+    else
+        soup_message_headers_set_content_length(headers, goffset(total));
+    SoupMessageBody* body = soup_server_message_get_response_body(msg);
+    if (route.generatedBytes > 0) {
+        GBytes* chunk = PatternChunk();
+        const std::size_t step = g_bytes_get_size(chunk);
+        for (std::size_t sent = 0; sent < total; sent += step) {
+            if (total - sent >= step) {
+                soup_message_body_append_bytes(body, chunk);
+            } else {
+                GBytes* last = g_bytes_new_from_bytes(chunk, 0, total - sent);
+                soup_message_body_append_bytes(body, last);
+                g_bytes_unref(last);
+            }
+        }
+    } else {
+        soup_message_body_append(body, SOUP_MEMORY_COPY, route.body.data(), route.body.size());
+    }
+    soup_message_body_complete(body);
 }
 
 } // namespace orv::test

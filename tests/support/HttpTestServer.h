@@ -1,16 +1,16 @@
 #pragma once
-// A small HTTP/1.1 server on 127.0.0.1 (an ephemeral port) for tests: each
-// path answers with one behaviour, and every request is counted. Each
-// connection gets its own thread and one response, then is closed.
-#include <atomic>
+// An HTTP server on 127.0.0.1 (an ephemeral port) for tests: each path
+// answers with one behaviour, and every request is counted. libsoup's server
+// underneath (LoopbackServer); the faults are canned bytes on its connection.
 #include <condition_variable>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <mutex>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/support/LoopbackServer.h"
 
 namespace orv::test {
 
@@ -48,6 +48,9 @@ public:
     int RequestCount(const std::string& path) const;
     // Full request targets (path and query) of every request, in order.
     std::vector<std::string> Targets() const;
+    // The host each request named (its Host, or its absolute address's host
+    // when it came as to a proxy), in order.
+    std::vector<std::string> Hosts() const;
     // Waits until path has had at least count requests.
     bool WaitForRequests(const std::string& path, int count, int timeoutMs) const;
 
@@ -55,25 +58,17 @@ public:
     static char PatternByte(std::size_t offset) { return char('a' + offset % 23); }
 
 private:
-    void AcceptLoop();
-    void Handle(int fd);
-    bool SendAll(int fd, const char* data, std::size_t size);
-    // Sleeps for ms (forever when negative) or until the server stops.
-    void Sleep(int ms);
-
-    int m_listen { -1 };
-    int m_wake[2] { -1, -1 };
-    int m_port { 0 };
-    std::atomic<bool> m_stopping { false };
-    std::thread m_acceptThread;
+    void Handle(SoupServerMessage* msg, const std::string& path, const std::string& query);
+    void Respond(SoupServerMessage* msg, const Route& route);
 
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
     std::map<std::string, Route> m_routes;
     std::map<std::string, int> m_counts;
     std::vector<std::string> m_targets;
-    std::set<int> m_open;
-    std::vector<std::thread> m_connections;
+    std::vector<std::string> m_hosts;
+    int m_port { 0 };
+    std::unique_ptr<LoopbackServer> m_server; // stopped first by the destructor
 };
 
 } // namespace orv::test

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -41,6 +42,11 @@ class ProcessTestHome : public ::testing::Environment {
 public:
     void SetUp() override
     {
+        // GIO's proxy resolver (of every HTTP transfer) needs the system's
+        // settings schemas: GLib finds them once, before XDG_DATA_DIRS points
+        // into the test home. Settings stay in memory, never in the real home.
+        ::setenv("GSETTINGS_BACKEND", "memory", 1);
+        g_settings_schema_source_get_default();
         m_home = new ScopedTestHome();
         ClientConfig::SetEnvironmentInputs({orv::Utf8ToWide(m_home->Root() + "/no-such-program"), {}});
     }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "framework/system/Internet.h"
 #include "framework/core/Text.h"
@@ -228,6 +229,9 @@ TEST_F(InternetTest, HttpsNeedsATrustedCertificate)
     HttpGetResult refused = HttpGet(tls.Url("/"));
     EXPECT_EQ(refused.status, HttpGetStatus::Failed);
     EXPECT_TRUE(refused.body.empty());
+    // Before the trusting request: the TLS layer may resume the session that
+    // one verified instead of verifying again.
+    EXPECT_EQ(URLDownloadToFile(Utf8ToWide(tls.Url("/")), Target("tls")), INET_E_DOWNLOAD_FAILURE);
 
     HttpGetOptions trusting;
     trusting.caFile = tls.CertFile();
@@ -235,8 +239,6 @@ TEST_F(InternetTest, HttpsNeedsATrustedCertificate)
     EXPECT_EQ(accepted.status, HttpGetStatus::Ok);
     EXPECT_EQ(accepted.httpCode, 200);
     EXPECT_FALSE(accepted.body.empty());
-
-    EXPECT_EQ(URLDownloadToFile(Utf8ToWide(tls.Url("/")), Target("tls")), INET_E_DOWNLOAD_FAILURE);
 }
 
 TEST_F(InternetTest, AResetConnectionKeepsWhatArrivedAndLeavesNoFile)
@@ -275,4 +277,102 @@ TEST_F(InternetTest, AServerThatStallsMidBodyRunsIntoTheTimeLimitWithWhatArrived
     EXPECT_EQ(r.status, HttpGetStatus::TimedOut);
     EXPECT_EQ(r.body, "http://game.example");
     EXPECT_LT(MsSince(start), 3000);
+}
+
+TEST_F(InternetTest, ADownloadOverItsSizeCapFailsAndLeavesNothing)
+{
+    server.ServeGenerated("/announced", 4096);
+    HttpTestServer::Route unannounced;
+    unannounced.generatedBytes = 4096;
+    unannounced.noContentLength = true;
+    server.SetRoute("/unannounced", unannounced);
+    server.ServeGenerated("/fits", 4000);
+
+    for (const char* path : {"/announced", "/unannounced"}) {
+        EXPECT_EQ(URLDownloadToFile(Url(path), Target("p.bin"), {}, 4000), INET_E_DOWNLOAD_FAILURE) << path;
+        CString cached;
+        EXPECT_EQ(URLDownloadToCacheFile(Url(path), cached, {}, 4000), INET_E_DOWNLOAD_FAILURE) << path;
+        EXPECT_FALSE(GetUrlCacheEntry(Url(path), cached)) << path;
+        EXPECT_TRUE(FilesIn(home.Path("out")).empty()) << path;
+        // Only the index may stand in the cache folder, never a part of a body.
+        for (const std::string& name : FilesIn(WideToUtf8(DownloadCacheFolder())))
+            EXPECT_EQ(name, "index") << path;
+    }
+    // A body of exactly the cap is whole.
+    ASSERT_EQ(URLDownloadToFile(Url("/fits"), Target("fits.bin"), {}, 4000), S_OK);
+    const std::string body = TempHome::ReadFile(home.Path("out/fits.bin")).value_or("");
+    ASSERT_EQ(body.size(), 4000u);
+    EXPECT_EQ(body[3999], HttpTestServer::PatternByte(3999));
+}
+
+namespace {
+
+// Sets an environment variable for one test, as a desktop session would have it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name)) m_old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old) ::setenv(m_name, m_old->c_str(), 1);
+        else ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+} // namespace
+
+TEST_F(InternetTest, TransfersGoThroughTheDesktopsProxy)
+{
+    // The proxy is the test's own server; the address's host does not exist
+    // (.test is reserved), so only a request sent through the proxy succeeds.
+    HttpTestServer proxy;
+    proxy.Serve("/version.xml", "<CLIENT version=\"1.0.0.2\"/>");
+    const ScopedEnv http("http_proxy", "http://127.0.0.1:" + std::to_string(proxy.Port()));
+    const ScopedEnv https("https_proxy", "http://127.0.0.1:" + std::to_string(proxy.Port()));
+    const std::string address = "http://update.orvessa.test/version.xml";
+
+    const HttpGetResult got = HttpGet(address);
+    EXPECT_EQ(got.status, HttpGetStatus::Ok);
+    EXPECT_EQ(got.body, "<CLIENT version=\"1.0.0.2\"/>");
+    ASSERT_EQ(URLDownloadToFile(Utf8ToWide(address), Target("v.xml")), S_OK);
+    EXPECT_EQ(TempHome::ReadFile(home.Path("out/v.xml")), "<CLIENT version=\"1.0.0.2\"/>");
+    CString cached;
+    EXPECT_EQ(URLDownloadToCacheFile(Utf8ToWide(address), cached), S_OK);
+    EXPECT_EQ(proxy.RequestCount("/version.xml"), 3);
+    for (const std::string& host : proxy.Hosts()) EXPECT_EQ(host, "update.orvessa.test");
+
+    // HTTPS asks the proxy for a tunnel (which this one refuses), and the
+    // loopback servers named in no_proxy are reached directly.
+    const std::size_t before = proxy.Hosts().size();
+    const HttpGetResult tunnel = HttpGet("https://update.orvessa.test/version.xml");
+    EXPECT_NE(tunnel.httpCode, 200);
+    ASSERT_EQ(proxy.Hosts().size(), before + 1);
+    EXPECT_EQ(proxy.Hosts().back(), "update.orvessa.test");
+    server.Serve("/direct", "direct");
+    EXPECT_EQ(HttpGet(server.Url("/direct")).body, "direct");
+    EXPECT_EQ(server.RequestCount("/direct"), 1);
+}
+
+TEST_F(InternetTest, ABodyAnnouncedTooLargeEndsTheTransferWithoutReadingIt)
+{
+    // The server announces more than the cap, sends a little and then goes
+    // silent: the transfer ends on the announcement, with nothing waited for.
+    HttpTestServer::Route announced;
+    announced.body = std::string(200000, 'x');
+    announced.sendBytes = 10;
+    announced.stallAfter = true;
+    server.SetRoute("/announced", announced);
+    HttpGetOptions options;
+    options.timeoutMs = 60000;
+    EXPECT_EQ(HttpGet(server.Url("/announced"), options).status, HttpGetStatus::TooLarge);
+    SetDownloadLimitsForTesting(DownloadLimits{2000, 1, 60});
+    EXPECT_EQ(URLDownloadToFile(Url("/announced"), Target("a.bin"), {}, 1000), INET_E_DOWNLOAD_FAILURE);
+    EXPECT_FALSE(fs::exists(home.Path("out/a.bin")));
 }

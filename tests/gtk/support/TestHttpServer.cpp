@@ -1,62 +1,18 @@
 #include "tests/gtk/support/TestHttpServer.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cstring>
 #include <stdexcept>
 
-namespace {
-
-void SendAll(int fd, const std::string& data)
-{
-    std::size_t sent = 0;
-    while (sent < data.size()) {
-        const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return;
-        sent += std::size_t(n);
-    }
-}
-
-} // namespace
+using orv::test::LoopbackServer;
 
 CTestHttpServer::CTestHttpServer()
 {
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_listen, 64) != 0)
-        throw std::runtime_error("test server: cannot listen");
-    socklen_t len = sizeof addr;
-    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
-    m_port = ntohs(addr.sin_port);
-    if (::pipe2(m_wake, O_CLOEXEC) != 0) throw std::runtime_error("test server: no pipe");
-    m_acceptor = std::thread([this] { AcceptLoop(); });
+    m_server = std::make_unique<LoopbackServer>(
+        [this](SoupServerMessage* msg, const std::string& path, const std::string&) { Serve(msg, path); });
+    m_port = m_server->Port();
+    if (m_port <= 0) throw std::runtime_error("test server: cannot listen");
 }
 
-CTestHttpServer::~CTestHttpServer()
-{
-    m_stopping = true;
-    { std::lock_guard<std::mutex> guard(m_lock); }
-    m_stopped.notify_all();
-    [[maybe_unused]] const ssize_t n = ::write(m_wake[1], "x", 1);
-    m_acceptor.join();
-    std::vector<std::thread> threads;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        threads.swap(m_threads);
-    }
-    for (auto& t : threads) t.join();
-    ::close(m_listen);
-    ::close(m_wake[0]);
-    ::close(m_wake[1]);
-}
+CTestHttpServer::~CTestHttpServer() { m_server->Stop(); }
 
 std::string CTestHttpServer::Url(const std::string& path) const
 {
@@ -82,37 +38,8 @@ int CTestHttpServer::Hits(const std::string& path) const
     return it == m_hits.end() ? 0 : it->second;
 }
 
-void CTestHttpServer::AcceptLoop()
+void CTestHttpServer::Serve(SoupServerMessage* msg, const std::string& path)
 {
-    while (!m_stopping) {
-        pollfd fds[2] = { { m_listen, POLLIN, 0 }, { m_wake[0], POLLIN, 0 } };
-        if (::poll(fds, 2, -1) <= 0) continue;
-        if (fds[1].revents) break;
-        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_threads.emplace_back([this, fd] { Serve(fd); });
-    }
-}
-
-void CTestHttpServer::Serve(int fd)
-{
-    std::string request;
-    char buffer[4096];
-    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
-        // A client may open a connection it never uses; stopping must not wait for it.
-        pollfd fds[2] = { { fd, POLLIN, 0 }, { m_wake[0], POLLIN, 0 } };
-        if (::poll(fds, 2, -1) <= 0 || fds[1].revents) break;
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        request.append(buffer, std::size_t(n));
-    }
-    std::string path = "/";
-    const auto sp1 = request.find(' ');
-    const auto sp2 = sp1 == std::string::npos ? std::string::npos : request.find(' ', sp1 + 1);
-    if (sp2 != std::string::npos) path = request.substr(sp1 + 1, sp2 - sp1 - 1);
-    path = path.substr(0, path.find_first_of("?#"));
-
     Page page;
     bool found = false;
     {
@@ -125,17 +52,24 @@ void CTestHttpServer::Serve(int fd)
         }
     }
     if (!found) {
-        SendAll(fd, "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found");
-    } else if (!page.stalled) {
-        SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: " + page.contentType + "\r\nContent-Length: " +
-                        std::to_string(page.body.size()) + "\r\n" + page.extraHeaders + "Connection: close\r\n\r\n" + page.body);
-    } else {
+        soup_server_message_set_status(msg, 404, nullptr);
+        soup_server_message_set_response(msg, "text/plain", SOUP_MEMORY_COPY, "not found", 9);
+    } else if (page.stalled) {
         // A body announced far longer than what ever comes.
-        SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: " + page.contentType + "\r\nContent-Length: 100000000\r\nConnection: close\r\n\r\n" +
-                        page.body);
-        std::unique_lock<std::mutex> guard(m_lock);
-        m_stopped.wait(guard, [this] { return m_stopping.load(); });
+        m_server->SendRaw(msg,
+                          "HTTP/1.1 200 OK\r\nContent-Type: " + page.contentType +
+                              "\r\nContent-Length: 100000000\r\nConnection: close\r\n\r\n" + page.body,
+                          LoopbackServer::Then::Hold);
+    } else if (!page.extraHeaders.empty()) {
+        // The test's own header lines, sent as they are.
+        m_server->SendRaw(msg,
+                          "HTTP/1.1 200 OK\r\nContent-Type: " + page.contentType + "\r\nContent-Length: " +
+                              std::to_string(page.body.size()) + "\r\n" + page.extraHeaders +
+                              "Connection: close\r\n\r\n" + page.body,
+                          LoopbackServer::Then::Close);
+    } else {
+        soup_server_message_set_status(msg, 200, nullptr);
+        soup_server_message_set_response(msg, page.contentType.c_str(), SOUP_MEMORY_COPY, page.body.data(),
+                                         page.body.size());
     }
-    ::shutdown(fd, SHUT_RDWR);
-    ::close(fd);
 }

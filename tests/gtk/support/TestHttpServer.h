@@ -1,13 +1,12 @@
 #pragma once
-// A small HTTP/1.1 server on 127.0.0.1 for tests of the real web view: one
-// thread per connection, pages from memory, "Connection: close" replies.
-#include <atomic>
-#include <condition_variable>
+// An HTTP server on 127.0.0.1 for tests of the real web view: pages from
+// memory, on libsoup's server (LoopbackServer).
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
+
+#include "tests/support/LoopbackServer.h"
 
 class CTestHttpServer {
 public:
@@ -36,17 +35,11 @@ private:
         bool stalled = false;
     };
 
-    void AcceptLoop();
-    void Serve(int fd);
+    void Serve(SoupServerMessage* msg, const std::string& path);
 
-    int m_listen = -1;
     int m_port = 0;
-    int m_wake[2] = { -1, -1 };
-    std::atomic<bool> m_stopping { false };
     mutable std::mutex m_lock;
-    std::condition_variable m_stopped;
     std::map<std::string, Page> m_pages;
     std::map<std::string, int> m_hits;
-    std::vector<std::thread> m_threads;
-    std::thread m_acceptor;
+    std::unique_ptr<orv::test::LoopbackServer> m_server; // stopped first by the destructor
 };
