@@ -71,11 +71,14 @@ void HandleDownloadedVersionFile(const CString& downloadedPath, const CString& p
         return;
     }
     // A program folder the user cannot write to (a system-wide install) must
-    // not end the check: the copy then goes to the client's own cache.
+    // not end the check: the copy then goes to the client's own cache. The
+    // copy's name is this process's own: clients of other accounts run from
+    // the same folder, and one's copy must not be parsed or deleted by another.
+    const std::string name = "/config." + std::to_string(::getpid()) + ".xml";
     std::string copy;
     for (const CString& folder : {programFolder, fallbackFolder}) {
         if (folder.empty()) continue;
-        const std::string candidate = WideToUtf8(folder) + "/config.xml";
+        const std::string candidate = WideToUtf8(folder) + name;
         if (ReplaceFileAtomically(candidate, *data, 0600)) {
             copy = candidate;
             break;

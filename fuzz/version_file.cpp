@@ -80,8 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      orv::Utf8ToWide(g_fallbackFolder));
     // Whatever the file held, neither it nor its copy stays behind.
     FUZZ_CHECK(!orv::PathExists(g_download));
-    FUZZ_CHECK(!orv::PathExists(g_programFolder + "/config.xml"));
-    FUZZ_CHECK(!orv::PathExists(g_fallbackFolder + "/config.xml"));
+    const std::string copy = "/config." + std::to_string(::getpid()) + ".xml";
+    FUZZ_CHECK(!orv::PathExists(g_programFolder + copy));
+    FUZZ_CHECK(!orv::PathExists(g_fallbackFolder + copy));
 
     // A package is queued only for a newer version with an address, once.
     const bool newer = readable && orv::IsNewerVersion(read.version, ClientVersion()) && !read.url.empty();

@@ -129,6 +129,15 @@ protected:
         });
     }
 
+    // No copy of the version file is left in folder, whatever it was named.
+    static bool NoCopyIn(const std::string& folder)
+    {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            if (entry.path().extension() == ".xml") return false;
+        return true;
+    }
+
     TempHome home;
     std::string downloaded = home.Path("downloaded.xml");
 };
@@ -139,8 +148,20 @@ TEST_F(DownloadedVersionFileTest, CopyIsParsedAndBothFilesGo)
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].version, L"1.0.0.2");
     EXPECT_FALSE(fs::exists(downloaded));
-    EXPECT_FALSE(fs::exists(home.Path("prog/config.xml")));
-    EXPECT_FALSE(fs::exists(home.Path("fallback/config.xml")));
+    EXPECT_TRUE(NoCopyIn(home.Path("prog")));
+    EXPECT_TRUE(NoCopyIn(home.Path("fallback")));
+}
+
+TEST_F(DownloadedVersionFileTest, AnotherClientsCopyInTheSameFolderIsLeftAlone)
+{
+    // A client of another account runs from the same folder and is reading
+    // its own copy right now: it must neither be replaced nor deleted.
+    const std::string other = R"(<U><CLIENT version="1.0.0.3" url="http://h/other.run"/></U>)";
+    TempHome::WriteFile(home.Path("prog/config.xml"), other);
+    const auto queued = Handle(home.Path("prog"), home.Path("fallback"));
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].version, L"1.0.0.2");
+    EXPECT_EQ(TempHome::ReadFile(home.Path("prog/config.xml")), other);
 }
 
 TEST_F(DownloadedVersionFileTest, UnwritableProgramFolderUsesTheFallback)
@@ -150,7 +171,7 @@ TEST_F(DownloadedVersionFileTest, UnwritableProgramFolderUsesTheFallback)
     const auto queued = Handle(home.Path("no-such-folder"), home.Path("fallback"));
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_FALSE(fs::exists(downloaded));
-    EXPECT_FALSE(fs::exists(home.Path("fallback/config.xml")));
+    EXPECT_TRUE(NoCopyIn(home.Path("fallback")));
 }
 
 TEST_F(DownloadedVersionFileTest, NowhereToCopyStillDeletesTheDownload)
@@ -178,7 +199,7 @@ TEST_F(DownloadedVersionFileTest, MissingDownloadsAndBadContentEndQuietly)
     TempHome::WriteFile(downloaded, "<<< not xml");
     EXPECT_TRUE(Handle(home.Path("prog"), home.Path("fallback")).empty());
     EXPECT_FALSE(fs::exists(downloaded));
-    EXPECT_FALSE(fs::exists(home.Path("prog/config.xml")));
+    EXPECT_TRUE(NoCopyIn(home.Path("prog")));
 
     EXPECT_TRUE(Handle(home.Path("prog"), home.Path("fallback")).empty()); // already gone
     const auto none = QueuedBy([&](const QueuePackage& q) {
