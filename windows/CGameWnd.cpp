@@ -61,6 +61,8 @@ int CGameWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)
     if (CSkinWnd2::OnCreate(lpCreateStruct) == -1) return -1;
 
     m_view.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 1, 1}, this, CIEView::kViewId, nullptr);
+    // A page area just grown shows the skin's colour until the page has drawn there.
+    if (orv::CBrowserControl* browser = m_view.GetBrowser()) browser->SetBackgroundColor(m_desc.bgcolor);
     m_view.Navigate(L"about:blank");
 
     for (const wchar_t* name : {L"home", L"bbs", L"kf", L"refresh", L"lock", L"pay", L"more", L"vip", L"host", L"cache"}) {

@@ -96,6 +96,9 @@ public:
     // What keeps that widget at its window's place (CWnd::SetNativeChild).
     // It may outlive the control; it then places nothing.
     virtual std::unique_ptr<INativeChild> CreateNativeChild() = 0;
+    // What the view shows where the page has not drawn (yet): under a page
+    // without a background of its own, and in a part just grown.
+    virtual void SetBackgroundColor(COLORREF) {}
 };
 
 // Made by the back end linked into the program (IPlatform::CreateBrowserControl).

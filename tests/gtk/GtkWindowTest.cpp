@@ -82,12 +82,17 @@ TEST(GtkWindow, ALayeredWindowShowsThePresentedPixels)
             if (x < 100) { p[0] = 0; p[1] = 0; p[2] = 255; p[3] = 255; }
             else { p[0] = 0; p[1] = 128; p[2] = 0; p[3] = 128; }
         }
+    const std::uint32_t root = ScreenPixel(350, 295);
     wnd.ShowWindow(SW_SHOW);
     wnd.PresentPixels({px.data(), w, h, w * 4});
     ASSERT_TRUE(PumpUntil([] { return ScreenPixel(350, 240) == 0xFF0000u; })) << std::hex << ScreenPixel(350, 240);
-    // Without a compositor the desktop cannot show through: premultiplied over black.
-    EXPECT_EQ(ScreenPixel(450, 240), 0x008000u);
-    EXPECT_EQ(ScreenPixel(350, 295), 0x000000u);
+    // Without a compositor the desktop cannot blend: the half-opaque part is
+    // drawn premultiplied, the clear rows are cut away (a compositor blends
+    // both over the desktop).
+    if (!gdk_screen_is_composited(gdk_screen_get_default())) {
+        EXPECT_EQ(ScreenPixel(450, 240), 0x008000u);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(350, 295) == root; })) << std::hex << ScreenPixel(350, 295);
     if (const char* dir = std::getenv("ORVESSA_SHOT_DIR"))
         SaveScreenshot(std::string(dir) + "/layered.png", 250, 150, 300, 200);
 
@@ -313,9 +318,14 @@ TEST(GtkInput, TheTooltipOfTheToolUnderThePointerShows)
     ASSERT_TRUE(PumpUntil([&] { return NativeGeometry(owner) == RECT{400, 300, 700, 500}; }));
     GdkDisplay* display = gdk_display_get_default();
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-    gdk_device_warp(pointer, gdk_screen_get_default(), 400 + 60, 300 + 40);
     auto* native = static_cast<orv::gtk::CGtkNativeWindow*>(owner.GetNativeWindow());
-    EXPECT_TRUE(PumpUntil([&] { return native->TooltipWindow() && gtk_widget_get_visible(native->TooltipWindow()); }));
+    // A window manager maps the window a moment later: a pointer that was
+    // already there moves on by a pixel, as a hand does.
+    int nudge = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+        gdk_device_warp(pointer, gdk_screen_get_default(), 400 + 60 + (nudge++ & 1), 300 + 40);
+        return native->TooltipWindow() && gtk_widget_get_visible(native->TooltipWindow());
+    }));
     EXPECT_EQ(owner.m_tooltip.GetShownText(), L"Trang chủ");
     if (const char* dir = std::getenv("ORVESSA_SHOT_DIR")) {
         PumpFor(200);

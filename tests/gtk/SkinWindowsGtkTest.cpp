@@ -112,13 +112,14 @@ TEST_F(SkinWindowsGtk, TheLoginWindowIsCentredWithItsPictureAndThePageOverItsAre
     ASSERT_TRUE(background.LoadFromResource(orv::FindResource("PNG", 348)));
     ASSERT_EQ(background.GetWidth(), 1222);
 
+    const POINT at = Centred(1222, 780);
+    const std::uint32_t root = ScreenPixel(at.x + 3, at.y + 3);
     CHtmlWnd login("MAINWND");
     ASSERT_TRUE(login.CreateWnd(GetDesktopWindow(), WS_EX_APPWINDOW, kStyle));
     ASSERT_NE(login.m_ieWnd, nullptr);
     login.m_ieWnd->m_view.Navigate(orv::Utf8ToWide(server.Url("/login/")));
     login.ShowSkinWindow(TRUE);
 
-    const POINT at = Centred(1222, 780);
     const RECT expected{at.x, at.y, at.x + 1222, at.y + 780};
     ASSERT_TRUE(PumpUntil([&] { return NativeGeometry(login.m_hWnd) == expected; }))
         << NativeGeometry(login.m_hWnd).left << "," << NativeGeometry(login.m_hWnd).top;
@@ -153,8 +154,8 @@ TEST_F(SkinWindowsGtk, TheLoginWindowIsCentredWithItsPictureAndThePageOverItsAre
     EXPECT_GT(compared, 4000);
     EXPECT_GT(gold, 20) << "the sample must include the gold border";
     EXPECT_EQ(wrong, 0);
-    // A transparent corner shows the (black) root window through.
-    EXPECT_EQ(ScreenPixel(at.x + 3, at.y + 3), 0x000000u);
+    // A transparent corner shows the root window through.
+    EXPECT_EQ(ScreenPixel(at.x + 3, at.y + 3), root);
 
     // The buttons are there, in their normal images.
     CSkinButton* close = nullptr;
