@@ -14,6 +14,9 @@
 
 #include "config/ClientConfig.h"
 #include "framework/core/Text.h"
+#include "framework/draw/AlphaShape.h"
+#include "framework/system/Resources.h"
+#include "skin/CImageEx.h"
 #include "framework/sim/Sim.h"
 #include "tests/support/TempHome.h"
 #include "windows/CSkinWnd.h"
@@ -81,10 +84,23 @@ void BM_PaintLayeredLogin(benchmark::State& state)
     sim::Reset();
 }
 
+// The outline a layered window is cut to without a compositor: one pass over
+// the login art's alpha (1222 x 780), done at each presentation there.
+void BM_ShapeRunsLogin(benchmark::State& state)
+{
+    CImageEx art;
+    if (!art.LoadFromResource(orv::FindResource("PNG", 348))) state.SkipWithError("no login art");
+    for (auto _ : state) {
+        std::vector<RECT> runs = orv::OpaqueRuns(art.GetBits(), art.GetWidth(), art.GetHeight(), art.GetPitch());
+        benchmark::DoNotOptimize(runs.data());
+    }
+}
+
 BENCHMARK(BM_CopyGameBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintBufferedGame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyLoginBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintLayeredLogin)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShapeRunsLogin)->Unit(benchmark::kMicrosecond);
 
 // Keeps each run's time per iteration for the ratios printed at the end.
 class CRatioReporter : public benchmark::ConsoleReporter {
