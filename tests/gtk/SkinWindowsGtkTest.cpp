@@ -208,6 +208,14 @@ TEST_F(SkinWindowsGtk, TheGameWindowIsSizedAndPaintedFromItsSkinAndStretches)
     g_free(title);
 
     ASSERT_TRUE(PumpUntil([&] { return ViewLoaded(game.m_view); }, 15000));
+    // Where the page has not drawn yet (a part just grown), the view shows
+    // the skin's black, not the engine's white.
+    auto* control = dynamic_cast<orv::CWebKitBrowserControl*>(game.m_view.GetBrowser());
+    ASSERT_NE(control, nullptr);
+    GdkRGBA viewBackground{1, 1, 1, 1};
+    webkit_web_view_get_background_color(control->GetWebView(), &viewBackground);
+    EXPECT_EQ(viewBackground.red + viewBackground.green + viewBackground.blue, 0.0);
+    EXPECT_EQ(viewBackground.alpha, 1.0);
     // The page fills (2, 32)-(1248, 688).
     ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(at.x + 2, at.y + 32) == 0x204080u; }, 5000))
         << std::hex << ScreenPixel(at.x + 2, at.y + 32);
