@@ -34,7 +34,7 @@ cleanup() {
         # What a failed run leaves for the reader: the logs and the last screenshots.
         for f in "$tmp"/*.log; do [ -f "$f" ] && { echo "----- $(basename "$f")"; tail -n 40 "$f"; }; done >&2
     fi
-    if [ -n "${ORVESSA_E2E_KEEP:-}" ]; then echo "kept $tmp" >&2; else rm -rf "$tmp"; fi
+    if [ -n "${ORVESSA_E2E_KEEP:-}" ]; then echo "kept $tmp" >&2; else for _ in 1 2 3 4 5; do rm -rf "$tmp" 2>/dev/null && break; sleep 0.2; done; fi
     exit "$status"
 }
 trap cleanup EXIT

@@ -17,9 +17,17 @@
 #include "framework/gtk/CGtkNativeWindow.h"
 #include "tests/gtk/GtkTestSupport.h"
 
+#include <gdk/gdkx.h>  // after the framework's headers: X11 defines a CursorShape
+
 using namespace orv::gtktest;
 
 namespace {
+
+bool HasWindowManager()
+{
+    GdkScreen* screen = gdk_screen_get_default();
+    return GDK_IS_X11_SCREEN(screen) && std::string(gdk_x11_screen_get_window_manager_name(screen)) != "unknown";
+}
 
 GtkWidget* WidgetOf(CWnd& wnd) { return GTK_WIDGET(orv::gtk::GetGtkWindow(wnd.m_hWnd)); }
 
@@ -319,13 +327,22 @@ TEST(GtkInput, TheTooltipOfTheToolUnderThePointerShows)
     GdkDisplay* display = gdk_display_get_default();
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
     auto* native = static_cast<orv::gtk::CGtkNativeWindow*>(owner.GetNativeWindow());
-    // A window manager maps the window a moment later: a pointer that was
-    // already there moves on by a pixel, as a hand does.
-    int nudge = 0;
-    EXPECT_TRUE(PumpUntil([&] {
-        gdk_device_warp(pointer, gdk_screen_get_default(), 400 + 60 + (nudge++ & 1), 300 + 40);
-        return native->TooltipWindow() && gtk_widget_get_visible(native->TooltipWindow());
-    }));
+    // A window manager activates the new window a moment after it is mapped,
+    // and an activation puts away the tip of the moment: the pointer comes
+    // after it (without a window manager there is none to wait for).
+    if (HasWindowManager()) PumpUntil([&] { return gtk_window_is_active(native->Window()); }, 3000);
+    // Should the pointer have come before the window was ready, it comes
+    // again from outside the tool, as a hand does, and rests for the tip.
+    auto tipShown = [&] { return native->TooltipWindow() && gtk_widget_get_visible(native->TooltipWindow()); };
+    for (int attempt = 0; attempt < 4 && !tipShown(); ++attempt) {
+        if (attempt > 0) {
+            gdk_device_warp(pointer, gdk_screen_get_default(), 400 + 200, 300 + 150);
+            PumpFor(100);
+        }
+        gdk_device_warp(pointer, gdk_screen_get_default(), 400 + 60 + attempt, 300 + 40);
+        PumpUntil(tipShown, 2500);
+    }
+    EXPECT_TRUE(tipShown());
     EXPECT_EQ(owner.m_tooltip.GetShownText(), L"Trang chủ");
     if (const char* dir = std::getenv("ORVESSA_SHOT_DIR")) {
         PumpFor(200);

@@ -12,7 +12,10 @@ tmp=$(mktemp -d)
 . "$here/desktop.sh"
 cleanup() {
     desktop_stop
-    rm -rf "$tmp"
+    # A window manager's last writes into the home may still be landing.
+    local _
+    for _ in 1 2 3 4 5; do rm -rf "$tmp" 2>/dev/null && break; sleep 0.2; done
+    return 0
 }
 trap cleanup EXIT
 export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_DATA_HOME="$tmp/home/.local/share" \
