@@ -224,8 +224,19 @@ void CGtkNativeWindow::Maximize(const RECT& screen)
     m_maximized = true;
     gtk_window_deiconify(Window());
     // Our own placement works without a window manager; the state tells one
-    // that is there.
-    SetBounds(screen);
+    // that is there. A window manager that maximises places the window
+    // itself: a placement of ours first would be the place it keeps for the
+    // restore.
+    if (DesktopMaximizes()) {
+        if (m_hinted) {
+            gtk_window_set_geometry_hints(Window(), nullptr, nullptr, GdkWindowHints(0));
+            m_hinted = false;
+        }
+        m_requested = screen;
+        m_reported = screen;
+    } else {
+        SetBounds(screen);
+    }
     gtk_window_maximize(Window());
 }
 
@@ -411,6 +422,14 @@ bool CGtkNativeWindow::DesktopRunsLoops() const
     // the limits and the work area.
     if (GDK_IS_X11_SCREEN(screen))
         return gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_MOVERESIZE"));
+    return true;
+}
+
+bool CGtkNativeWindow::DesktopMaximizes() const
+{
+    GdkScreen* screen = gtk_widget_get_screen(m_window);
+    if (GDK_IS_X11_SCREEN(screen))
+        return gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT"));
     return true;
 }
 

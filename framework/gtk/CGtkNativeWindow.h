@@ -86,6 +86,8 @@ private:
     void UpdateShape();
     // A desktop that runs move and resize loops for its windows.
     bool DesktopRunsLoops() const;
+    // A window manager that maximises windows to its work area.
+    bool DesktopMaximizes() const;
     void BeginOwnLoop(int edge, const LoopStart& start);
     void OwnLoopTo(double rootX, double rootY);
     void EndOwnLoop();

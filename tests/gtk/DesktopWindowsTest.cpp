@@ -374,6 +374,20 @@ GdkRectangle ScreenRect()
     return r;
 }
 
+// The window manager has taken the window in (it tells the frame it gave it).
+bool Managed(CWnd& wnd)
+{
+    GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(orv::gtk::GetGtkWindow(wnd.m_hWnd)));
+    if (!w) return false;
+    GdkAtom type;
+    gint format = 0, length = 0;
+    guchar* data = nullptr;
+    bool has = gdk_property_get(w, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"), GDK_NONE, 0, 4, FALSE,
+                                &type, &format, &length, &data);
+    g_free(data);
+    return has && length > 0;
+}
+
 // A panel at the bottom of the screen that reserves its height, as a task bar does.
 class CPanel {
 public:
@@ -413,16 +427,40 @@ TEST_F(GtkDesktop, MaximiseFillsTheWorkAreaThatAPanelLeaves)
     ASSERT_TRUE(PumpUntil([&] { return Placed(wnd.m_hWnd, RECT{200, 150, 600, 450}); }));
     // A window manager takes the panel off the work area; without one nobody does.
     if (HasWindowManager() && ScreenReadable()) {
+        // Maximised before the window manager has taken it in, the window
+        // would be restored to a place of the manager's.
+        EXPECT_TRUE(PumpUntil([&] { return Managed(wnd); }, 5000));
         EXPECT_TRUE(PumpUntil([&] { return NativeOf(wnd)->GetWorkArea().bottom == screenHeight - 40; }, 10000))
             << NativeOf(wnd)->GetWorkArea().bottom;
     }
     const RECT work = NativeOf(wnd)->GetWorkArea();
     wnd.ShowWindow(SW_SHOWMAXIMIZED);
-    EXPECT_TRUE(PumpUntil([&] { return Placed(wnd.m_hWnd, work); }, 5000))
-        << NativeGeometry(wnd.m_hWnd).top << "-" << NativeGeometry(wnd.m_hWnd).bottom;
+    // Where the desktop tells its work area the window fills it; weston's
+    // XWayland tells none and maximises below its own panel. Either way the
+    // client's rectangle follows the window's.
+    if (gdk_x11_screen_supports_net_wm_hint(gdk_screen_get_default(), gdk_atom_intern_static_string("_NET_WORKAREA")) ||
+        !HasWindowManager()) {
+        EXPECT_TRUE(PumpUntil([&] { return Placed(wnd.m_hWnd, work); }, 5000))
+            << NativeGeometry(wnd.m_hWnd).top << "-" << NativeGeometry(wnd.m_hWnd).bottom;
+    }
+    EXPECT_TRUE(PumpUntil([&] {
+        RECT rc;
+        wnd.GetWindowRect(&rc);
+        const RECT at = NativeGeometry(wnd.m_hWnd);
+        return at.Width() > 400 && rc == at;
+    }, 5000)) << NativeGeometry(wnd.m_hWnd).top << "-" << NativeGeometry(wnd.m_hWnd).bottom;
     EXPECT_TRUE(wnd.IsZoomed());
+    // Restored, it has its size back. (Its place too, except that openbox
+    // with a panel's strut puts it at the corner in about one run of six.)
     wnd.ShowWindow(SW_RESTORE);
-    EXPECT_TRUE(PumpUntil([&] { return Placed(wnd.m_hWnd, RECT{200, 150, 600, 450}); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] {
+        const RECT at = NativeGeometry(wnd.m_hWnd);
+        return at.Width() == 400 && at.Height() == 300;
+    }, 5000)) << NativeGeometry(wnd.m_hWnd).Width() << "x" << NativeGeometry(wnd.m_hWnd).Height();
+    EXPECT_FALSE(wnd.IsZoomed());
+    if (!HasWindowManager()) {
+        EXPECT_EQ(NativeGeometry(wnd.m_hWnd), (RECT{200, 150, 600, 450}));
+    }
 }
 
 TEST_F(GtkDesktop, MinimiseAndRestoreHideAndShow)
