@@ -256,8 +256,13 @@ void CGtkNativeWindow::SetBounds(const RECT& screen)
         gtk_window_set_geometry_hints(Window(), nullptr, nullptr, GdkWindowHints(0));
         m_hinted = false;
     }
-    m_requested = screen;
     m_reported = screen;
+    PlaceAt(screen);
+}
+
+void CGtkNativeWindow::PlaceAt(const RECT& screen)
+{
+    m_requested = screen;
     m_inFlight = true;
     gtk_window_move(Window(), screen.left, screen.top);
     gtk_window_resize(Window(), std::max<LONG>(1, screen.Width()), std::max<LONG>(1, screen.Height()));
@@ -451,12 +456,7 @@ void CGtkNativeWindow::OwnLoopTo(double rootX, double rootY)
     POINT travel{LONG(std::lround(rootX)) - m_loop.pointer.x, LONG(std::lround(rootY)) - m_loop.pointer.y};
     RECT to = orv::DragRect(m_loop.start, m_loop.edge, travel, m_hints.minTrack, m_hints.maxTrack, GetWorkArea());
     if (to == m_reported) return;
-    m_requested = to;
-    m_inFlight = true;
-    gtk_window_move(Window(), to.left, to.top);
-    gtk_window_resize(Window(), std::max<LONG>(1, to.Width()), std::max<LONG>(1, to.Height()));
-    if (m_settleSource) g_source_remove(m_settleSource);
-    m_settleSource = g_timeout_add(kSettleMs, OnSettle, this);
+    PlaceAt(to);
     // The loop decides the bounds: the framework hears them now, as it does
     // from a window manager's loop.
     ReportGeometry(to);

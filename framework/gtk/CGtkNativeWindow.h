@@ -84,6 +84,8 @@ private:
     void ApplyVisual();
     LoopStart StartLoop();
     void UpdateShape();
+    // Asks for these bounds and waits to see them confirmed.
+    void PlaceAt(const RECT& screen);
     // A desktop that runs move and resize loops for its windows.
     bool DesktopRunsLoops() const;
     // A window manager that maximises windows to its work area.

@@ -37,16 +37,6 @@ orv::gtk::CGtkNativeWindow* NativeOf(CWnd& wnd)
     return static_cast<orv::gtk::CGtkNativeWindow*>(wnd.GetNativeWindow());
 }
 
-RECT NativeGeometry(HWND hwnd)
-{
-    GtkWindow* window = orv::gtk::GetGtkWindow(hwnd);
-    GdkWindow* w = window ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
-    if (!w || !gdk_window_is_visible(w)) return {};
-    int x = 0, y = 0;
-    gdk_window_get_origin(w, &x, &y);
-    return {x, y, x + gdk_window_get_width(w), y + gdk_window_get_height(w)};
-}
-
 bool ScreenReadable();
 
 bool Placed(HWND hwnd, const RECT& want)

@@ -49,16 +49,6 @@ protected:
     RECT m_work;
 };
 
-RECT NativeGeometry(HWND hwnd)
-{
-    GtkWindow* window = orv::gtk::GetGtkWindow(hwnd);
-    GdkWindow* w = window ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
-    if (!w || !gdk_window_is_visible(w)) return {};
-    int x = 0, y = 0;
-    gdk_window_get_origin(w, &x, &y);
-    return {x, y, x + gdk_window_get_width(w), y + gdk_window_get_height(w)};
-}
-
 bool ViewLoaded(CIEView& view)
 {
     auto* control = dynamic_cast<orv::CWebKitBrowserControl*>(view.GetBrowser());
