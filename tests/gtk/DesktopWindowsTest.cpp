@@ -393,8 +393,9 @@ TEST_F(GtkDesktop, TheGameWindowUnderEdgeDragsAndCaptionDoubleClicks)
         << NativeGeometry(game.m_hWnd).left << "," << NativeGeometry(game.m_hWnd).top << " "
         << NativeGeometry(game.m_hWnd).Width() << "x" << NativeGeometry(game.m_hWnd).Height() << " work " << work.left
         << "," << work.top << " " << work.Width() << "x" << work.Height();
-    // Under xfwm4 the second double click does not restore the maximised
-    // window: an open fault, followed apart; there the restore is asked directly.
+    // Under xfwm4 only the first press of this double click reaches the
+    // maximised window, so it stays maximised: an open fault; there the
+    // restore is asked directly.
     if (WindowManager() == "Xfwm4") {
         game.m_maximized = FALSE;
         game.ApplyMaximized();
