@@ -15,6 +15,9 @@
 
 #include "config/ClientConfig.h"
 #include "framework/core/Text.h"
+#include "framework/draw/AlphaShape.h"
+#include "framework/system/Resources.h"
+#include "skin/CImageEx.h"
 #include "framework/sim/Sim.h"
 #include "tests/support/TempHome.h"
 #include "windows/CSkinWnd.h"
@@ -93,6 +96,17 @@ void BM_PaintBufferedGame(benchmark::State& state) { PaintBufferedGame(state, 1)
 void BM_PaintLayeredLogin(benchmark::State& state) { PaintLayeredLogin(state, 1); }
 void BM_PaintBufferedGame2x(benchmark::State& state) { PaintBufferedGame(state, 2); }
 void BM_PaintLayeredLogin2x(benchmark::State& state) { PaintLayeredLogin(state, 2); }
+// The outline a layered window is cut to without a compositor: one pass over
+// the login art's alpha (1222 x 780), done at each presentation there.
+void BM_ShapeRunsLogin(benchmark::State& state)
+{
+    CImageEx art;
+    if (!art.LoadFromResource(orv::FindResource("PNG", 348))) state.SkipWithError("no login art");
+    for (auto _ : state) {
+        std::vector<RECT> runs = orv::OpaqueRuns(art.GetBits(), art.GetWidth(), art.GetHeight(), art.GetPitch());
+        benchmark::DoNotOptimize(runs.data());
+    }
+}
 
 BENCHMARK(BM_CopyGameBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintBufferedGame)->Unit(benchmark::kMicrosecond);
@@ -102,6 +116,7 @@ BENCHMARK(BM_CopyGameBytes2x)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintBufferedGame2x)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyLoginBytes2x)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintLayeredLogin2x)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShapeRunsLogin)->Unit(benchmark::kMicrosecond);
 
 // Keeps each run's time per iteration for the ratios printed at the end.
 class CRatioReporter : public benchmark::ConsoleReporter {

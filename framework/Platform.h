@@ -122,6 +122,9 @@ public:
     virtual void BeginMoveLoop() = 0;
     virtual void BeginResizeLoop(int edge /* WMSZ_* */) = 0;
     virtual void SetGeometryHints(const GeometryHints& hints) = 0;
+    // What shows where the presented picture does not reach yet, for example
+    // the new part of a window grown before its next paint (opaque windows).
+    virtual void SetBackground(COLORREF) {}
 
     virtual void SetCursor(CursorShape shape) = 0;
     virtual void SetTitle(const std::wstring& title) = 0;

@@ -8,6 +8,7 @@ packages=(
   libsoup-3.0-dev glib-networking gsettings-desktop-schemas libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick dbus-x11 dbus-daemon libglib2.0-bin minisign curl openssl
+  openbox xfwm4 xcompmgr weston xwayland
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35
   openbox locales

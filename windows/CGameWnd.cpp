@@ -61,6 +61,8 @@ int CGameWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)
     if (CSkinWnd2::OnCreate(lpCreateStruct) == -1) return -1;
 
     m_view.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 1, 1}, this, CIEView::kViewId, nullptr);
+    // A page area just grown shows the skin's colour until the page has drawn there.
+    if (orv::CBrowserControl* browser = m_view.GetBrowser()) browser->SetBackgroundColor(m_desc.bgcolor);
     m_view.Navigate(L"about:blank");
     m_view.SetFailureColors({m_desc.bgcolor, m_desc.color});
     // A page that failed or died comes back on a freshly built address, as "Làm mới" does.

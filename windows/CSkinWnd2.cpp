@@ -58,6 +58,8 @@ void CSkinWnd2::LoadSkin()
     skin->GetWindowDesc(m_desc);
     m_width = m_desc.width;
     m_height = m_desc.height;
+    // What a grown window shows until its next paint.
+    if (orv::INativeWindow* native = GetNativeWindow()) native->SetBackground(m_desc.bgcolor);
     // The skin's title is drawn in the caption band only.
     SetWindowText(GetClientTitle());
 

@@ -5,6 +5,11 @@
 #include <cstring>
 
 #include "framework/core/Text.h"
+#include "framework/draw/AlphaShape.h"
+#include "framework/window/DragGeometry.h"
+
+#include <gdk/gdkx.h>
+#undef CursorShape  // X11's, not the framework's
 
 // A GtkFixed that asks for no size of its own: the window's size is the
 // framework's, whatever native children it holds.
@@ -166,6 +171,9 @@ CGtkNativeWindow::CGtkNativeWindow(const NativeWindowParams& params, INativeWind
     g_signal_connect(m_window, "realize", G_CALLBACK(OnRealize), this);
     g_signal_connect(m_window, "notify::scale-factor", G_CALLBACK(OnScaleFactor), this);
 
+    m_compositedHandler = g_signal_connect(gtk_widget_get_screen(m_window), "composited-changed",
+                                           G_CALLBACK(OnCompositedChanged), this);
+
     gtk_window_move(window, params.rect.left, params.rect.top);
     gtk_window_resize(window, std::max<LONG>(1, params.rect.Width()), std::max<LONG>(1, params.rect.Height()));
 }
@@ -173,6 +181,8 @@ CGtkNativeWindow::CGtkNativeWindow(const NativeWindowParams& params, INativeWind
 CGtkNativeWindow::~CGtkNativeWindow()
 {
     if (m_settleSource) g_source_remove(m_settleSource);
+    if (m_loop.active) EndOwnLoop();
+    g_signal_handler_disconnect(gtk_widget_get_screen(m_window), m_compositedHandler);
     g_signal_handlers_disconnect_by_data(m_window, this);
     if (m_tip) gtk_widget_destroy(m_tip);
     gtk_widget_destroy(m_window);
@@ -215,8 +225,19 @@ void CGtkNativeWindow::Maximize(const RECT& screen)
     m_maximized = true;
     gtk_window_deiconify(Window());
     // Our own placement works without a window manager; the state tells one
-    // that is there.
-    SetBounds(screen);
+    // that is there. A window manager that maximises places the window
+    // itself: a placement of ours first would be the place it keeps for the
+    // restore.
+    if (DesktopMaximizes()) {
+        if (m_hinted) {
+            gtk_window_set_geometry_hints(Window(), nullptr, nullptr, GdkWindowHints(0));
+            m_hinted = false;
+        }
+        m_requested = screen;
+        m_reported = screen;
+    } else {
+        SetBounds(screen);
+    }
     gtk_window_maximize(Window());
 }
 
@@ -236,8 +257,13 @@ void CGtkNativeWindow::SetBounds(const RECT& screen)
         gtk_window_set_geometry_hints(Window(), nullptr, nullptr, GdkWindowHints(0));
         m_hinted = false;
     }
-    m_requested = screen;
     m_reported = screen;
+    PlaceAt(screen);
+}
+
+void CGtkNativeWindow::PlaceAt(const RECT& screen)
+{
+    m_requested = screen;
     m_inFlight = true;
     gtk_window_move(Window(), screen.left, screen.top);
     gtk_window_resize(Window(), std::max<LONG>(1, screen.Width()), std::max<LONG>(1, screen.Height()));
@@ -259,6 +285,7 @@ void CGtkNativeWindow::SetLayered(bool layered)
     gtk_widget_unrealize(m_window);
     ApplyVisual();
     gtk_window_move(Window(), m_requested.left, m_requested.top);
+    UpdateShape();
     if (visible) gtk_widget_show(m_window);
 }
 
@@ -280,6 +307,7 @@ void CGtkNativeWindow::PresentPixels(const PixelView& pixels)
             std::memcpy(dst + std::size_t(y) * std::size_t(dstStride),
                         pixels.data + std::size_t(y) * std::size_t(pixels.stride), std::size_t(w) * 4);
     cairo_surface_mark_dirty(m_surface);
+    UpdateShape();
     gtk_widget_queue_draw(m_window);
 }
 
@@ -294,6 +322,61 @@ void CGtkNativeWindow::PresentSurface(cairo_surface_t* surface)
         m_surface = surface;
     }
     m_surfaceLent = true;
+    UpdateShape();
+    gtk_widget_queue_draw(m_window);
+}
+
+void CGtkNativeWindow::UpdateShape()
+{
+    // With a compositor the desktop blends the picture's alpha; without one
+    // the clear pixels would show black, so the window is cut to the art.
+    bool cut = m_layered && m_surface && !gdk_screen_is_composited(gtk_widget_get_screen(m_window));
+    if (!cut) {
+        if (m_shaped) {
+            gtk_widget_shape_combine_region(m_window, nullptr);
+            gtk_widget_input_shape_combine_region(m_window, nullptr);
+            m_shaped = false;
+            m_shapeRuns.clear();
+        }
+        return;
+    }
+    // One pass over the alpha; the server's shape changes only when the
+    // outline did (a hover or a text does not move it).
+    std::vector<RECT> runs = orv::OpaqueRuns(cairo_image_surface_get_data(m_surface),
+                                             cairo_image_surface_get_width(m_surface),
+                                             cairo_image_surface_get_height(m_surface),
+                                             cairo_image_surface_get_stride(m_surface));
+    if (m_shaped && runs == m_shapeRuns) return;
+    m_shapeRuns = std::move(runs);
+    // A picture composed at device pixels (scale 2) is cut in the window's
+    // units: a unit is in the shape when any of its device pixels is.
+    double scaleX = 1, scaleY = 1;
+    cairo_surface_get_device_scale(m_surface, &scaleX, &scaleY);
+    const int sx = std::max(1, int(scaleX)), sy = std::max(1, int(scaleY));
+    std::vector<cairo_rectangle_int_t> rects;
+    rects.reserve(m_shapeRuns.size());
+    for (const RECT& r : m_shapeRuns) {
+        const int left = r.left / sx, top = r.top / sy;
+        const int right = (r.right + sx - 1) / sx, bottom = (r.bottom + sy - 1) / sy;
+        rects.push_back({left, top, right - left, bottom - top});
+    }
+    cairo_region_t* region = cairo_region_create_rectangles(rects.data(), int(rects.size()));
+    gtk_widget_shape_combine_region(m_window, region);
+    gtk_widget_input_shape_combine_region(m_window, region);
+    cairo_region_destroy(region);
+    m_shaped = true;
+}
+
+void CGtkNativeWindow::OnCompositedChanged(GdkScreen*, gpointer self)
+{
+    auto* w = static_cast<CGtkNativeWindow*>(self);
+    w->UpdateShape();
+    gtk_widget_queue_draw(w->m_window);
+}
+
+void CGtkNativeWindow::SetBackground(COLORREF colour)
+{
+    m_background = {GetRValue(colour) / 255.0, GetGValue(colour) / 255.0, GetBValue(colour) / 255.0, 1};
     gtk_widget_queue_draw(m_window);
 }
 
@@ -302,9 +385,21 @@ gboolean CGtkNativeWindow::OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
     auto* w = static_cast<CGtkNativeWindow*>(self);
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    if (w->m_surface) cairo_set_source_surface(cr, w->m_surface, 0, 0);
-    else cairo_set_source_rgba(cr, 0, 0, 0, 0);
-    cairo_paint(cr);
+    if (!w->m_layered) {
+        // Where the last picture does not reach (the window just grew), the
+        // background until the next paint, not black.
+        gdk_cairo_set_source_rgba(cr, &w->m_background);
+        cairo_paint(cr);
+    }
+    if (w->m_surface) {
+        cairo_set_source_surface(cr, w->m_surface, 0, 0);
+        cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(w->m_surface),
+                        cairo_image_surface_get_height(w->m_surface));
+        cairo_fill(cr);
+    } else if (w->m_layered) {
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        cairo_paint(cr);
+    }
     cairo_restore(cr);
     return FALSE;  // native children draw over it
 }
@@ -325,13 +420,65 @@ CGtkNativeWindow::LoopStart CGtkNativeWindow::StartLoop()
 void CGtkNativeWindow::BeginMoveLoop()
 {
     const LoopStart start = StartLoop();
-    gtk_window_begin_move_drag(Window(), gint(start.button), start.x, start.y, start.time);
+    if (!DesktopRunsLoops()) BeginOwnLoop(0, start);
+    else gtk_window_begin_move_drag(Window(), gint(start.button), start.x, start.y, start.time);
 }
 
 void CGtkNativeWindow::BeginResizeLoop(int edge)
 {
     const LoopStart start = StartLoop();
-    gtk_window_begin_resize_drag(Window(), EdgeOf(edge), gint(start.button), start.x, start.y, start.time);
+    if (!DesktopRunsLoops()) BeginOwnLoop(edge, start);
+    else gtk_window_begin_resize_drag(Window(), EdgeOf(edge), gint(start.button), start.x, start.y, start.time);
+}
+
+bool CGtkNativeWindow::DesktopRunsLoops() const
+{
+    GdkScreen* screen = gtk_widget_get_screen(m_window);
+    // GDK's stand-in for a missing window manager lets a window be sized
+    // below its minimum and moves it on a left or top edge drag: ours keeps
+    // the limits and the work area.
+    if (GDK_IS_X11_SCREEN(screen))
+        return gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_MOVERESIZE"));
+    return true;
+}
+
+bool CGtkNativeWindow::DesktopMaximizes() const
+{
+    GdkScreen* screen = gtk_widget_get_screen(m_window);
+    if (GDK_IS_X11_SCREEN(screen))
+        return gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT"));
+    return true;
+}
+
+void CGtkNativeWindow::BeginOwnLoop(int edge, const LoopStart& start)
+{
+    GdkWindow* gdkWindow = gtk_widget_get_window(m_window);
+    if (!gdkWindow || m_loop.active) return;
+    // Without a press in progress there is nothing to drag with.
+    if (!m_pressButton) return;
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(m_window));
+    if (gdk_seat_grab(seat, gdkWindow, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr, nullptr,
+                      nullptr) != GDK_GRAB_SUCCESS)
+        return;
+    m_loop = {true, edge, CurrentGeometry(), {start.x, start.y}};
+}
+
+void CGtkNativeWindow::OwnLoopTo(double rootX, double rootY)
+{
+    POINT travel{LONG(std::lround(rootX)) - m_loop.pointer.x, LONG(std::lround(rootY)) - m_loop.pointer.y};
+    RECT to = orv::DragRect(m_loop.start, m_loop.edge, travel, m_hints.minTrack, m_hints.maxTrack, GetWorkArea());
+    if (to == m_reported) return;
+    PlaceAt(to);
+    // The loop decides the bounds: the framework hears them now, as it does
+    // from a window manager's loop.
+    ReportGeometry(to);
+}
+
+void CGtkNativeWindow::EndOwnLoop()
+{
+    m_loop.active = false;
+    m_pressButton = 0;
+    gdk_seat_ungrab(gdk_display_get_default_seat(gtk_widget_get_display(m_window)));
 }
 
 void CGtkNativeWindow::SetGeometryHints(const GeometryHints& hints)
@@ -341,6 +488,7 @@ void CGtkNativeWindow::SetGeometryHints(const GeometryHints& hints)
     geometry.min_height = std::max<LONG>(1, hints.minTrack.cy);
     geometry.max_width = std::max<LONG>(geometry.min_width, hints.maxTrack.cx);
     geometry.max_height = std::max<LONG>(geometry.min_height, hints.maxTrack.cy);
+    m_hints = {{geometry.min_width, geometry.min_height}, {geometry.max_width, geometry.max_height}};
     gtk_window_set_geometry_hints(Window(), nullptr, &geometry, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
     m_hinted = true;
 }
@@ -468,6 +616,11 @@ gboolean CGtkNativeWindow::OnButtonRelease(GtkWidget*, GdkEventButton* event, gp
 {
     auto* w = static_cast<CGtkNativeWindow*>(self);
     if (!w->OwnEvent(event->window)) return FALSE;
+    if (w->m_loop.active) {
+        // The loop's release is its own, as a window manager's would be.
+        if (event->button == w->m_pressButton) w->EndOwnLoop();
+        return TRUE;
+    }
     if (event->button != 1 && event->button != 3) return FALSE;
     if (w->m_pressButton == event->button) w->m_pressButton = 0;
     POINT client{LONG(std::floor(event->x)), LONG(std::floor(event->y))};
@@ -480,6 +633,10 @@ gboolean CGtkNativeWindow::OnMotion(GtkWidget*, GdkEventMotion* event, gpointer 
 {
     auto* w = static_cast<CGtkNativeWindow*>(self);
     if (!w->OwnEvent(event->window)) return FALSE;
+    if (w->m_loop.active) {
+        w->OwnLoopTo(event->x_root, event->y_root);
+        return TRUE;
+    }
     POINT client{LONG(std::floor(event->x)), LONG(std::floor(event->y))};
     w->m_delegate->OnNativeMouse(WM_MOUSEMOVE, client, KeyFlags(event->state));
     return TRUE;
@@ -583,7 +740,9 @@ gboolean CGtkNativeWindow::OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer self)
 
 gboolean CGtkNativeWindow::OnGrabBroken(GtkWidget*, GdkEvent*, gpointer self)
 {
-    static_cast<CGtkNativeWindow*>(self)->m_delegate->OnNativeCaptureLost();
+    auto* w = static_cast<CGtkNativeWindow*>(self);
+    if (w->m_loop.active) w->m_loop.active = false;  // the grab is gone already
+    w->m_delegate->OnNativeCaptureLost();
     return FALSE;
 }
 

@@ -4,8 +4,11 @@
 // desktop through transparent pixels), with a container that holds native
 // child widgets (web views) above the painting. Its mouse, keyboard,
 // configure and state events go to the framework's delegate.
+// Without a compositor a layered window is cut to its picture's outline;
+// without a window manager it runs its own move and resize loops.
 #include <cstdint>
 #include <gtk/gtk.h>
+#include <vector>
 
 #include "framework/Platform.h"
 
@@ -35,6 +38,7 @@ public:
     void Raise() override;
     void Focus() override;
     void SetKeepAbove(bool above) override;
+    void SetBackground(COLORREF colour) override;
     RECT GetWorkArea() override;
     int GetScaleFactor() override;
     void* NativeHandle() override { return m_window; }
@@ -44,6 +48,11 @@ public:
     GtkFixed* Container() const { return GTK_FIXED(m_fixed); }
     // The tooltip pop-up (null until a tip was shown).
     GtkWidget* TooltipWindow() const { return m_tip; }
+    // The window is cut to its picture's outline (a layered window on a
+    // screen without a compositor).
+    bool Shaped() const { return m_shaped; }
+    // A move or resize loop of our own is running (no window manager runs one).
+    bool InOwnLoop() const { return m_loop.active; }
 
 private:
     // What a system move or resize loop starts from.
@@ -68,6 +77,7 @@ private:
     static void OnRealize(GtkWidget*, gpointer self);
     static void OnScaleFactor(GObject*, GParamSpec*, gpointer self);
     static gboolean OnSettle(gpointer self);
+    static void OnCompositedChanged(GdkScreen*, gpointer self);
 
     bool OwnEvent(GdkWindow* window) const;
     void ApplyCursor();
@@ -75,6 +85,16 @@ private:
     RECT CurrentGeometry() const;
     void ApplyVisual();
     LoopStart StartLoop();
+    void UpdateShape();
+    // Asks for these bounds and waits to see them confirmed.
+    void PlaceAt(const RECT& screen);
+    // A desktop that runs move and resize loops for its windows.
+    bool DesktopRunsLoops() const;
+    // A window manager that maximises windows to its work area.
+    bool DesktopMaximizes() const;
+    void BeginOwnLoop(int edge, const LoopStart& start);
+    void OwnLoopTo(double rootX, double rootY);
+    void EndOwnLoop();
 
     GtkWidget* m_window { nullptr };
     GtkWidget* m_fixed { nullptr };
@@ -87,6 +107,23 @@ private:
     cairo_surface_t* m_surface { nullptr };
     bool m_surfaceLent { false };  // m_surface is a caller's (PresentSurface)
     CursorShape m_cursor { CursorShape::Arrow };
+    // What shows where the picture does not reach (a window grown before its
+    // next paint); none for a layered window, which stays clear there.
+    GdkRGBA m_background { 0, 0, 0, 1 };
+
+    // The outline the window is cut to, as opaque runs of its picture.
+    bool m_shaped { false };
+    std::vector<RECT> m_shapeRuns;
+    gulong m_compositedHandler { 0 };
+
+    // The sizing limits the loops keep, and a loop of our own in progress.
+    GeometryHints m_hints { {1, 1}, {100000, 100000} };
+    struct OwnLoop {
+        bool active = false;
+        int edge = 0;  // 0: move; else WMSZ_*
+        RECT start;
+        POINT pointer;
+    } m_loop;
 
     // The press in progress, for the system loops.
     guint m_pressButton { 0 };

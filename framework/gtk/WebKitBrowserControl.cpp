@@ -540,8 +540,15 @@ void CWebKitBrowserControl::EnsureView()
     g_signal_connect(m_view, "notify::uri", G_CALLBACK(OnUri), this);
     g_signal_connect(m_view, "script-dialog", G_CALLBACK(OnScriptDialog), this);
     g_signal_connect(m_view, "context-menu", G_CALLBACK(OnContextMenu), this);
+    webkit_web_view_set_background_color(m_view, &m_background);
     gtk_container_add(GTK_CONTAINER(m_box), GTK_WIDGET(m_view));
     gtk_widget_show(GTK_WIDGET(m_view));
+}
+
+void CWebKitBrowserControl::SetBackgroundColor(COLORREF colour)
+{
+    m_background = {GetRValue(colour) / 255.0, GetGValue(colour) / 255.0, GetBValue(colour) / 255.0, 1};
+    if (m_view) webkit_web_view_set_background_color(m_view, &m_background);
 }
 
 void CWebKitBrowserControl::PrepareView()

@@ -52,6 +52,7 @@ public:
     void* GetNativeWidget() override { return m_box; }
     std::unique_ptr<INativeChild> CreateNativeChild() override;
     void ShowFailurePage(const std::string& html) override;
+    void SetBackgroundColor(COLORREF colour) override;
 
     // The engine's view; null until the first navigation that needs it.
     WebKitWebView* GetWebView() const { return m_view; }
@@ -112,6 +113,7 @@ private:
     WebKitUserContentManager* m_content { nullptr };
     WebKitSettings* m_settings { nullptr };
     WebKitWebView* m_view { nullptr };
+    GdkRGBA m_background { 1, 1, 1, 1 };
 
     CString m_location;
     bool m_silent { false };

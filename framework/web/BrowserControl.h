@@ -123,6 +123,9 @@ public:
     // host (no navigation, title or completion events), and no other page
     // can raise OnRetryRequested. The next Navigate or Refresh replaces it.
     virtual void ShowFailurePage(const std::string& html) = 0;
+    // What the view shows where the page has not drawn (yet): under a page
+    // without a background of its own, and in a part just grown.
+    virtual void SetBackgroundColor(COLORREF) {}
 };
 
 // Made by the back end linked into the program (IPlatform::CreateBrowserControl).

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs one end-to-end scenario: the real client on its own Xvfb, its own
-# D-Bus session and a temporary HOME, against its own demo site.
+# Runs one end-to-end scenario: the real client on its own Xvfb (under the
+# desktop ORVESSA_DESKTOP names, if any), its own D-Bus session and a
+# temporary HOME, against its own demo site.
 #
 #   run-scenario.sh SCENARIO ORVESSA ORVESSA_E2E ORVESSA_DEMO PORT [SHOTS_DIR]
 #
@@ -21,18 +22,19 @@ fi
 
 [ $# -ge 5 ] || { echo "usage: $0 SCENARIO ORVESSA ORVESSA_E2E ORVESSA_DEMO PORT [SHOTS_DIR]" >&2; exit 2; }
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/orvessa-e2e.XXXXXX")
-xvfb_pid=""
+# shellcheck source=tests/gtk/desktop.sh
+. "$here/../gtk/desktop.sh"
 cleanup() {
     local status=$?
     # The site is the scenario's own; should the scenario die before stopping
     # it, it must not keep the port from the next one.
     if [ -s "$tmp/demo.pid" ]; then kill "$(cat "$tmp/demo.pid")" 2>/dev/null || true; fi
-    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
+    desktop_stop
     if [ "$status" -ne 0 ] && [ -z "${ORVESSA_E2E_KEEP:-}" ]; then
         # What a failed run leaves for the reader: the logs and the last screenshots.
         for f in "$tmp"/*.log; do [ -f "$f" ] && { echo "----- $(basename "$f")"; tail -n 40 "$f"; }; done >&2
     fi
-    if [ -n "${ORVESSA_E2E_KEEP:-}" ]; then echo "kept $tmp" >&2; else rm -rf "$tmp"; fi
+    if [ -n "${ORVESSA_E2E_KEEP:-}" ]; then echo "kept $tmp" >&2; else for _ in 1 2 3 4 5; do rm -rf "$tmp" 2>/dev/null && break; sleep 0.2; done; fi
     exit "$status"
 }
 trap cleanup EXIT
@@ -44,15 +46,7 @@ export WEBKIT_DISABLE_COMPOSITING_MODE=1 NO_AT_BRIDGE=1 GDK_BACKEND=x11 LIBGL_AL
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 unset WAYLAND_DISPLAY
 
-exec 3>"$tmp/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 200); do
-    [ -s "$tmp/display" ] && break
-    sleep 0.05
-done
-[ -s "$tmp/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$tmp/display")"
+# ORVESSA_DESKTOP: the desktop to run under (tests/gtk/desktop.sh); none is the bare X server.
+desktop_start "$tmp" "$(dirname "$2")/tests/orvessa_xprobe"
 export E2E_TMP="$tmp"
 dbus-run-session -- bash "$0" --inner "$@"

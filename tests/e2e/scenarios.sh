@@ -112,8 +112,14 @@ quit_box_cancel_then_ok() {
 # click_in_box ID QUARTER: the box's buttons share its bottom row, Cancel
 # in the left half, OK in the right one.
 click_in_box() {
-    local X Y WIDTH HEIGHT
-    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    # xwininfo's absolute corner: under a reparenting window manager xdotool
+    # counts the frame's offset twice.
+    local X Y WIDTH HEIGHT info
+    info=$(xwininfo -id "$1")
+    X=$(sed -n 's/.*Absolute upper-left X: *\(-*[0-9]*\).*/\1/p' <<< "$info")
+    Y=$(sed -n 's/.*Absolute upper-left Y: *\(-*[0-9]*\).*/\1/p' <<< "$info")
+    WIDTH=$(sed -n 's/.*Width: *\([0-9]*\).*/\1/p' <<< "$info")
+    HEIGHT=$(sed -n 's/.*Height: *\([0-9]*\).*/\1/p' <<< "$info")
     click $((X + WIDTH * $2 / 4)) $((Y + HEIGHT - 14))
 }
 

@@ -3,6 +3,8 @@
 // whole program (GtkEnvironment.cpp); these pump its loop and read the screen.
 #include <gtk/gtk.h>
 
+#include "framework/gtk/CGtkNativeChild.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +28,17 @@ inline bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 3000)
 inline void PumpFor(int ms)
 {
     PumpUntil([] { return false; }, ms);
+}
+
+// Where the X server has a top-level window (empty while it is not shown).
+inline RECT NativeGeometry(HWND hwnd)
+{
+    GtkWindow* window = orv::gtk::GetGtkWindow(hwnd);
+    GdkWindow* w = window ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
+    if (!w || !gdk_window_is_visible(w)) return {};
+    int x = 0, y = 0;
+    gdk_window_get_origin(w, &x, &y);
+    return {x, y, x + gdk_window_get_width(w), y + gdk_window_get_height(w)};
 }
 
 // Pixel of the screen as 0x00RRGGBB.

@@ -20,9 +20,17 @@
 #include "framework/gtk/CGtkNativeWindow.h"
 #include "tests/gtk/GtkTestSupport.h"
 
+#include <gdk/gdkx.h>  // after the framework's headers: X11 defines a CursorShape
+
 using namespace orv::gtktest;
 
 namespace {
+
+bool HasWindowManager()
+{
+    GdkScreen* screen = gdk_screen_get_default();
+    return GDK_IS_X11_SCREEN(screen) && std::string(gdk_x11_screen_get_window_manager_name(screen)) != "unknown";
+}
 
 GtkWidget* WidgetOf(CWnd& wnd) { return GTK_WIDGET(orv::gtk::GetGtkWindow(wnd.m_hWnd)); }
 
@@ -85,12 +93,17 @@ TEST(GtkWindow, ALayeredWindowShowsThePresentedPixels)
             if (x < 100) { p[0] = 0; p[1] = 0; p[2] = 255; p[3] = 255; }
             else { p[0] = 0; p[1] = 128; p[2] = 0; p[3] = 128; }
         }
+    const std::uint32_t root = ScreenPixel(350, 295);
     wnd.ShowWindow(SW_SHOW);
     wnd.PresentPixels({px.data(), w, h, w * 4});
     ASSERT_TRUE(PumpUntil([] { return ScreenPixel(350, 240) == 0xFF0000u; })) << std::hex << ScreenPixel(350, 240);
-    // Without a compositor the desktop cannot show through: premultiplied over black.
-    EXPECT_EQ(ScreenPixel(450, 240), 0x008000u);
-    EXPECT_EQ(ScreenPixel(350, 295), 0x000000u);
+    // Without a compositor the desktop cannot blend: the half-opaque part is
+    // drawn premultiplied, the clear rows are cut away (a compositor blends
+    // both over the desktop).
+    if (!gdk_screen_is_composited(gdk_screen_get_default())) {
+        EXPECT_EQ(ScreenPixel(450, 240), 0x008000u);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(350, 295) == root; })) << std::hex << ScreenPixel(350, 295);
     if (const char* dir = std::getenv("ORVESSA_SHOT_DIR"))
         SaveScreenshot(std::string(dir) + "/layered.png", 250, 150, 300, 200);
 
@@ -381,9 +394,23 @@ TEST(GtkInput, TheTooltipOfTheToolUnderThePointerShows)
     ASSERT_TRUE(PumpUntil([&] { return NativeGeometry(owner) == RECT{400, 300, 700, 500}; }));
     GdkDisplay* display = gdk_display_get_default();
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-    gdk_device_warp(pointer, gdk_screen_get_default(), 400 + 60, 300 + 40);
     auto* native = static_cast<orv::gtk::CGtkNativeWindow*>(owner.GetNativeWindow());
-    EXPECT_TRUE(PumpUntil([&] { return native->TooltipWindow() && gtk_widget_get_visible(native->TooltipWindow()); }));
+    // A window manager activates the new window a moment after it is mapped,
+    // and an activation puts away the tip of the moment: the pointer comes
+    // after it (without a window manager there is none to wait for).
+    if (HasWindowManager()) PumpUntil([&] { return gtk_window_is_active(native->Window()); }, 3000);
+    // Should the pointer have come before the window was ready, it comes
+    // again from outside the tool, as a hand does, and rests for the tip.
+    auto tipShown = [&] { return native->TooltipWindow() && gtk_widget_get_visible(native->TooltipWindow()); };
+    for (int attempt = 0; attempt < 4 && !tipShown(); ++attempt) {
+        if (attempt > 0) {
+            gdk_device_warp(pointer, gdk_screen_get_default(), 400 + 200, 300 + 150);
+            PumpFor(100);
+        }
+        gdk_device_warp(pointer, gdk_screen_get_default(), 400 + 60 + attempt, 300 + 40);
+        PumpUntil(tipShown, 2500);
+    }
+    EXPECT_TRUE(tipShown());
     EXPECT_EQ(owner.m_tooltip.GetShownText(), L"Trang chủ");
     if (const char* dir = std::getenv("ORVESSA_SHOT_DIR")) {
         PumpFor(200);

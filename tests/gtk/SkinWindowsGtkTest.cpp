@@ -50,16 +50,6 @@ protected:
     RECT m_work;
 };
 
-RECT NativeGeometry(HWND hwnd)
-{
-    GtkWindow* window = orv::gtk::GetGtkWindow(hwnd);
-    GdkWindow* w = window ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
-    if (!w || !gdk_window_is_visible(w)) return {};
-    int x = 0, y = 0;
-    gdk_window_get_origin(w, &x, &y);
-    return {x, y, x + gdk_window_get_width(w), y + gdk_window_get_height(w)};
-}
-
 bool ViewLoaded(CIEView& view)
 {
     auto* control = dynamic_cast<orv::CWebKitBrowserControl*>(view.GetBrowser());
@@ -113,13 +103,14 @@ TEST_F(SkinWindowsGtk, TheLoginWindowIsCentredWithItsPictureAndThePageOverItsAre
     ASSERT_TRUE(background.LoadFromResource(orv::FindResource("PNG", 348)));
     ASSERT_EQ(background.GetWidth(), 1222);
 
+    const POINT at = Centred(1222, 780);
+    const std::uint32_t root = ScreenPixel(at.x + 3, at.y + 3);
     CHtmlWnd login("MAINWND");
     ASSERT_TRUE(login.CreateWnd(GetDesktopWindow(), WS_EX_APPWINDOW, kStyle));
     ASSERT_NE(login.m_ieWnd, nullptr);
     login.m_ieWnd->m_view.Navigate(orv::Utf8ToWide(server.Url("/login/")));
     login.ShowSkinWindow(TRUE);
 
-    const POINT at = Centred(1222, 780);
     const RECT expected{at.x, at.y, at.x + 1222, at.y + 780};
     ASSERT_TRUE(PumpUntil([&] { return NativeGeometry(login.m_hWnd) == expected; }))
         << NativeGeometry(login.m_hWnd).left << "," << NativeGeometry(login.m_hWnd).top;
@@ -154,8 +145,8 @@ TEST_F(SkinWindowsGtk, TheLoginWindowIsCentredWithItsPictureAndThePageOverItsAre
     EXPECT_GT(compared, 4000);
     EXPECT_GT(gold, 20) << "the sample must include the gold border";
     EXPECT_EQ(wrong, 0);
-    // A transparent corner shows the (black) root window through.
-    EXPECT_EQ(ScreenPixel(at.x + 3, at.y + 3), 0x000000u);
+    // A transparent corner shows the root window through.
+    EXPECT_EQ(ScreenPixel(at.x + 3, at.y + 3), root);
 
     // The buttons are there, in their normal images.
     CSkinButton* close = nullptr;
@@ -208,6 +199,14 @@ TEST_F(SkinWindowsGtk, TheGameWindowIsSizedAndPaintedFromItsSkinAndStretches)
     g_free(title);
 
     ASSERT_TRUE(PumpUntil([&] { return ViewLoaded(game.m_view); }, 15000));
+    // Where the page has not drawn yet (a part just grown), the view shows
+    // the skin's black, not the engine's white.
+    auto* control = dynamic_cast<orv::CWebKitBrowserControl*>(game.m_view.GetBrowser());
+    ASSERT_NE(control, nullptr);
+    GdkRGBA viewBackground{1, 1, 1, 1};
+    webkit_web_view_get_background_color(control->GetWebView(), &viewBackground);
+    EXPECT_EQ(viewBackground.red + viewBackground.green + viewBackground.blue, 0.0);
+    EXPECT_EQ(viewBackground.alpha, 1.0);
     // The page fills (2, 32)-(1248, 688).
     ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(at.x + 2, at.y + 32) == 0x204080u; }, 5000))
         << std::hex << ScreenPixel(at.x + 2, at.y + 32);
