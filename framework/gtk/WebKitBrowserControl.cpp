@@ -344,6 +344,9 @@ int CWebKitBrowserControl::OpenPopups()
 CWebKitBrowserControl::CWebKitBrowserControl(IBrowserEvents& events, const BrowserOptions& options)
     : m_events(events)
     , m_alive(std::make_shared<CWebKitBrowserControl*>(this))
+    , m_watch([this](const CString& url) {
+        if (m_view) webkit_web_view_load_uri(m_view, Utf8(url).c_str());
+    })
 {
     if (options.host) {
         void* p = nullptr;
@@ -491,11 +494,13 @@ void CWebKitBrowserControl::Navigate(const CString& url, bool silent)
     m_silent = silent;
     ++m_generation;
     if (IsAboutAddress(url) && !(m_view && LowerAscii(url) == L"about:blank")) {
+        m_watch.Settled();
         StartSyntheticLoad(url);
         return;
     }
     EnsureView();
     webkit_web_view_load_uri(m_view, Utf8(url).c_str());
+    m_watch.Asked(url);
 }
 
 void CWebKitBrowserControl::StartSyntheticLoad(const CString& url)
@@ -679,7 +684,10 @@ void CWebKitBrowserControl::ReleaseHeld(unsigned id)
 void CWebKitBrowserControl::DecideNavigation(WebKitPolicyDecision* decision, const std::string& url, bool mainFrame)
 {
     bool cancel = false;
+    auto alive = m_alive;
     m_events.OnBeforeNavigate(Wide(url.c_str()), mainFrame, cancel);
+    // A page navigation the host took over (a command) starts no load.
+    if (*alive && mainFrame && cancel) m_watch.Settled();
     if (cancel)
         webkit_policy_decision_ignore(decision);
     else
@@ -729,6 +737,7 @@ void CWebKitBrowserControl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent e
     const char* uri = webkit_web_view_get_uri(view);
     switch (event) {
     case WEBKIT_LOAD_STARTED:
+        self->m_watch.Settled();
         self->m_provisional = true;
         self->m_committed = false;
         break;

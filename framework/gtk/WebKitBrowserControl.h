@@ -17,6 +17,9 @@
 //   - "about:blank" before any real page needs no engine: the WebKitWebView
 //     (and its web process) is made at the first other address, related to an
 //     existing view so that both share one web process.
+//   - A host's navigation that has not started loading after a few seconds is
+//     asked for again, once (CLoadWatch): the last resort against a page
+//     process that never asks about it.
 //   - A view's first page makes the engine build a page in the web process
 //     first (tens of milliseconds). So once some view has shown a real page,
 //     the views that have none yet get theirs at idle, under about:blank,
@@ -30,6 +33,7 @@
 #include <webkit2/webkit2.h>
 
 #include "framework/web/BrowserControl.h"
+#include "framework/web/LoadWatch.h"
 
 namespace orv {
 
@@ -113,6 +117,8 @@ private:
     std::vector<Held*> m_held;
     std::deque<Mark> m_marks;
     std::string m_askedNewWindow;
+    // Asks the engine again for a host's navigation that did not start loading.
+    CLoadWatch m_watch;
 };
 
 } // namespace orv

@@ -30,6 +30,10 @@ bool IsAboutAddress(const CString& url)
 CSimBrowserControl::CSimBrowserControl(IBrowserEvents& events, const BrowserOptions& options)
     : m_events(events)
     , m_host(options.host)
+    , m_watch([this](const CString& url) {
+        if (m_toLose > 0) --m_toLose;
+        else m_steps.push_back({ Step::Kind::Ask, url, m_generation });
+    })
 {
     Live().push_back(this);
     void* p = nullptr;
@@ -105,7 +109,16 @@ void CSimBrowserControl::Navigate(const CString& url, bool silent)
 {
     m_silent = silent;
     m_requested.push_back(url);
-    if (!IsAboutAddress(url)) CreateEngine();
+    if (IsAboutAddress(url)) {
+        m_watch.Settled();
+    } else {
+        CreateEngine();
+        m_watch.Asked(url);
+        if (m_toLose > 0) {
+            --m_toLose;
+            return;
+        }
+    }
     m_steps.push_back({ Step::Kind::Ask, url, m_generation });
 }
 
@@ -125,6 +138,7 @@ void CSimBrowserControl::ClearSiteCache(const CString& filter, std::function<voi
 
 void CSimBrowserControl::StartLoad(const CString& url)
 {
+    m_watch.Settled();
     ++m_generation;
     m_loading = true;
     m_steps.push_back({ Step::Kind::Commit, url, m_generation });
@@ -161,7 +175,8 @@ int CSimBrowserControl::RunPending()
         if (step.kind == Step::Kind::Ask) {
             bool cancel = false;
             m_events.OnBeforeNavigate(step.url, true, cancel);
-            if (!cancel) StartLoad(step.url);
+            if (cancel) m_watch.Settled();
+            else StartLoad(step.url);
             continue;
         }
         if (step.generation != m_generation) continue; // superseded by a later navigation

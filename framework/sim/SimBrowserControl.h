@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/web/BrowserControl.h"
+#include "framework/web/LoadWatch.h"
 
 namespace orv {
 
@@ -56,6 +57,10 @@ public:
     void SetPageTitle(const CString& url, const CString& title);
     // A page whose address contains this text commits but never finishes.
     void SetNeverFinishes(const CString& fragment) { m_neverFinishes = fragment; }
+    // The engine takes the next count requests of the host (navigations and
+    // their repeats) and never asks
+    // about them: a page process that has not come up, or hung, under load.
+    void LoseNextNavigations(int count) { m_toLose = count; }
     // A site the engine holds cache data for.
     void AddCachedSite(const CString& site) { m_cachedSites.push_back(site); }
 
@@ -119,6 +124,8 @@ private:
     std::vector<CString> m_history;
     std::vector<CString> m_cachedSites;
     std::shared_ptr<Placement> m_placement { std::make_shared<Placement>() };
+    int m_toLose { 0 };
+    CLoadWatch m_watch;
     int m_refreshCount { 0 };
     int m_popupsOpened { 0 };
 };
