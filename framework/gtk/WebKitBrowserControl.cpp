@@ -737,13 +737,13 @@ void CWebKitBrowserControl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent e
     const char* uri = webkit_web_view_get_uri(view);
     switch (event) {
     case WEBKIT_LOAD_STARTED:
-        self->m_watch.Settled();
         self->m_provisional = true;
         self->m_committed = false;
         break;
     case WEBKIT_LOAD_REDIRECTED:
         break;
     case WEBKIT_LOAD_COMMITTED:
+        self->m_watch.Settled();
         self->m_provisional = false;
         self->m_committed = true;
         self->m_location = Wide(uri);
@@ -760,8 +760,10 @@ void CWebKitBrowserControl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent e
     }
 }
 
-gboolean CWebKitBrowserControl::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer)
+gboolean CWebKitBrowserControl::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data)
 {
+    // A load that failed reached an answer: what follows is the failure's.
+    static_cast<CWebKitBrowserControl*>(data)->m_watch.Settled();
     // A navigation the client cancelled or replaced needs no error page;
     // every other failure shows the engine's own.
     return g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||

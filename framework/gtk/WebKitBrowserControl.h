@@ -17,9 +17,10 @@
 //   - "about:blank" before any real page needs no engine: the WebKitWebView
 //     (and its web process) is made at the first other address, related to an
 //     existing view so that both share one web process.
-//   - A host's navigation that has not started loading after a few seconds is
-//     asked for again, once (CLoadWatch): the last resort against a page
-//     process that never asks about it.
+//   - A host's navigation that has neither committed nor failed after a few
+//     seconds is asked for again, once (CLoadWatch). Under load the engine
+//     can drop one silently, before or after its load-started event, with
+//     all its processes idle.
 //   - A view's first page makes the engine build a page in the web process
 //     first (tens of milliseconds). So once some view has shown a real page,
 //     the views that have none yet get theirs at idle, under about:blank,

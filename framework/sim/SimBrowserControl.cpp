@@ -31,8 +31,9 @@ CSimBrowserControl::CSimBrowserControl(IBrowserEvents& events, const BrowserOpti
     : m_events(events)
     , m_host(options.host)
     , m_watch([this](const CString& url) {
-        if (m_toLose > 0) --m_toLose;
-        else m_steps.push_back({ Step::Kind::Ask, url, m_generation });
+        const bool lost = m_toLose > 0;
+        if (lost) --m_toLose;
+        m_steps.push_back({ Step::Kind::Ask, url, m_generation, lost });
     })
 {
     Live().push_back(this);
@@ -114,12 +115,10 @@ void CSimBrowserControl::Navigate(const CString& url, bool silent)
     } else {
         CreateEngine();
         m_watch.Asked(url);
-        if (m_toLose > 0) {
-            --m_toLose;
-            return;
-        }
     }
-    m_steps.push_back({ Step::Kind::Ask, url, m_generation });
+    const bool lost = m_toLose > 0 && !IsAboutAddress(url);
+    if (lost) --m_toLose;
+    m_steps.push_back({ Step::Kind::Ask, url, m_generation, lost });
 }
 
 void CSimBrowserControl::Refresh()
@@ -138,7 +137,6 @@ void CSimBrowserControl::ClearSiteCache(const CString& filter, std::function<voi
 
 void CSimBrowserControl::StartLoad(const CString& url)
 {
-    m_watch.Settled();
     ++m_generation;
     m_loading = true;
     m_steps.push_back({ Step::Kind::Commit, url, m_generation });
@@ -147,6 +145,7 @@ void CSimBrowserControl::StartLoad(const CString& url)
 
 void CSimBrowserControl::Commit(const CString& url)
 {
+    m_watch.Settled();
     m_location = url;
     m_history.push_back(url);
     m_events.OnNavigateComplete(url);
@@ -175,8 +174,14 @@ int CSimBrowserControl::RunPending()
         if (step.kind == Step::Kind::Ask) {
             bool cancel = false;
             m_events.OnBeforeNavigate(step.url, true, cancel);
-            if (cancel) m_watch.Settled();
-            else StartLoad(step.url);
+            if (cancel) {
+                m_watch.Settled();
+            } else if (step.lost) {
+                ++m_generation; // what was loading stops; nothing comes instead
+                m_loading = true;
+            } else {
+                StartLoad(step.url);
+            }
             continue;
         }
         if (step.generation != m_generation) continue; // superseded by a later navigation

@@ -57,9 +57,9 @@ public:
     void SetPageTitle(const CString& url, const CString& title);
     // A page whose address contains this text commits but never finishes.
     void SetNeverFinishes(const CString& fragment) { m_neverFinishes = fragment; }
-    // The engine takes the next count requests of the host (navigations and
-    // their repeats) and never asks
-    // about them: a page process that has not come up, or hung, under load.
+    // The engine drops the next count requests of the host (navigations and
+    // their repeats) once their load has started, as the GTK engine does now
+    // and then under load: asked about, started, then nothing, ever.
     void LoseNextNavigations(int count) { m_toLose = count; }
     // A site the engine holds cache data for.
     void AddCachedSite(const CString& site) { m_cachedSites.push_back(site); }
@@ -97,6 +97,7 @@ private:
         enum class Kind { Ask, Commit, Finish } kind;
         CString url;
         unsigned generation;
+        bool lost { false }; // its load starts and never goes on
     };
 
     void CreateEngine();

@@ -42,7 +42,7 @@ void CLoadWatch::Expired()
         return;
     }
     m_retried = true; // the timer goes on: one more period for the second request
-    std::fprintf(stderr, "orvessa: %s did not start loading within %u ms; asking again\n",
+    std::fprintf(stderr, "orvessa: %s did not load within %u ms; asking again\n",
                  WideToUtf8(AddressForLog(m_url)).c_str(), kLoadStartLimitMs);
     const CString url = m_url;
     m_retry(url);

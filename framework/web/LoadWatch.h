@@ -1,8 +1,8 @@
 #pragma once
 // The last resort against a navigation the engine loses (a page process that
-// never asks about it, or drops it): when a view has not started loading
-// what the host asked for within kLoadStartLimitMs, it is asked again, once,
-// and the event goes to stderr. The address is logged without its query and
+// never asks about it, or drops it): when a view has neither committed nor
+// failed what the host asked for within kLoadStartLimitMs, it is asked
+// again, once, and the event goes to stderr. The address is logged without its query and
 // user info: signed game addresses carry their signature in the query.
 #include <functional>
 
@@ -22,7 +22,7 @@ public:
 
     // The host asked for this address: the watch starts again for it.
     void Asked(const CString& url);
-    // The page's load started, or the host's answer means none will (a
+    // The page's load committed or failed, or the host's answer means none will (a
     // cancelled navigation, an address the view shows without the engine).
     void Settled();
     bool Watching() const { return m_timer != 0; }

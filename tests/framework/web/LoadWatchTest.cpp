@@ -51,16 +51,18 @@ TEST_F(LoadWatch, ANavigationTheEngineLosesIsAskedAgainOnceAndLoggedWithoutItsQu
     view.LoseNextNavigations(1);
     view.Navigate(orv::Utf8ToWide(kSigned), true);
     CSimBrowserControl::RunAllPending();
-    EXPECT_TRUE(log.events.empty());
+    const std::vector<std::string> asked { std::string("before ") + kSigned };
+    EXPECT_EQ(log.events, asked); // decided, started, then dropped
 
     testing::internal::CaptureStderr();
     Wait(kLoadStartLimitMs - 1);
-    EXPECT_TRUE(log.events.empty());
+    EXPECT_EQ(log.events, asked);
+    log.events.clear();
     Wait(1);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(log.events, (std::vector<std::string> { std::string("before ") + kSigned, std::string("navigated ") + kSigned,
                                                       std::string("document ") + kSigned }));
-    EXPECT_NE(err.find("http://h:8080/user/play/ did not start loading"), std::string::npos) << err;
+    EXPECT_NE(err.find("http://h:8080/user/play/ did not load"), std::string::npos) << err;
     EXPECT_EQ(err.find("sign"), std::string::npos) << err;
     EXPECT_EQ(err.find("acc=bob"), std::string::npos) << err;
 
@@ -79,11 +81,12 @@ TEST_F(LoadWatch, ANavigationLostTwiceIsAskedOnlyOnceMore)
     testing::internal::CaptureStderr();
     Wait(10 * kLoadStartLimitMs);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(log.events.empty());
-    EXPECT_NE(err.find("http://h/login/ did not start loading"), std::string::npos) << err;
+    EXPECT_EQ(log.events, (std::vector<std::string> { "before http://h/login/?next=x", "before http://h/login/?next=x" }));
+    EXPECT_NE(err.find("http://h/login/ did not load"), std::string::npos) << err;
     EXPECT_NE(err.find("http://h/login/ still does not load"), std::string::npos) << err;
     EXPECT_EQ(err.find("next=x"), std::string::npos) << err;
     // The host's next request goes through.
+    log.events.clear();
     view.Navigate(L"http://h/login/", true);
     CSimBrowserControl::RunAllPending();
     EXPECT_EQ(log.events, (std::vector<std::string> { "before http://h/login/", "navigated http://h/login/",
@@ -124,6 +127,8 @@ TEST_F(LoadWatch, ALaterNavigationReplacesTheWatchedOne)
     orv::sim::AdvanceTime(kLoadStartLimitMs / 2);
     view.Navigate(L"http://h/second", true);
     CSimBrowserControl::RunAllPending();
+    EXPECT_EQ(log.events, (std::vector<std::string> { "before http://h/first", "before http://h/second",
+                                                      "navigated http://h/second", "document http://h/second" }));
     log.events.clear();
     Wait(10 * kLoadStartLimitMs);
     EXPECT_TRUE(log.events.empty()); // the first is not asked again once the host moved on
