@@ -345,7 +345,9 @@ CWebKitBrowserControl::CWebKitBrowserControl(IBrowserEvents& events, const Brows
     : m_events(events)
     , m_alive(std::make_shared<CWebKitBrowserControl*>(this))
     , m_watch([this](const CString& url) {
-        if (m_view) webkit_web_view_load_uri(m_view, Utf8(url).c_str());
+        if (!m_view) return;
+        m_hostLoad = Utf8(url);
+        webkit_web_view_load_uri(m_view, m_hostLoad.c_str());
     })
 {
     if (options.host) {
@@ -499,7 +501,8 @@ void CWebKitBrowserControl::Navigate(const CString& url, bool silent)
         return;
     }
     EnsureView();
-    webkit_web_view_load_uri(m_view, Utf8(url).c_str());
+    m_hostLoad = Utf8(url);
+    webkit_web_view_load_uri(m_view, m_hostLoad.c_str());
     m_watch.Asked(url);
 }
 
@@ -620,6 +623,12 @@ gboolean CWebKitBrowserControl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecis
     }
     if (webkit_navigation_action_is_redirect(action)) {
         self->DecideNavigation(decision, url, self->m_provisional);
+        return TRUE;
+    }
+    // The host's own load is the page's by definition: nothing to wait for.
+    if (!self->m_hostLoad.empty() && url == self->m_hostLoad) {
+        self->m_hostLoad.clear();
+        self->DecideNavigation(decision, url, true);
         return TRUE;
     }
     self->HoldNavigation(decision, url);

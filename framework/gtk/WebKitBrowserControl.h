@@ -4,11 +4,14 @@
 // for what pages can make reach the client.
 //
 // Engine facts the adapter is built around:
-//   - decide-policy does not say which frame navigates. Navigation decisions
-//     are held for one round trip to the page's process; the script put into
-//     every document (kPageScript) marks frame navigations on that road, and a
-//     navigation found marked is reported as a frame's. Server redirects count
-//     as the page's own while the page itself has a load in progress.
+//   - decide-policy does not say which frame navigates. The page's navigation
+//     decisions are held for one round trip to the page's process; the script
+//     put into every document (kPageScript) marks frame navigations on that
+//     road, and a navigation found marked is reported as a frame's. Server
+//     redirects count as the page's own while the page itself has a load in
+//     progress. The host's own loads (Navigate) are decided at once: held for
+//     the round trip, a view's load now and then never went on, under load
+//     about one start in twenty, with every process idle.
 //   - Links with a target reach decide-policy as a new-window action and then
 //     the create signal; window.open reaches create only, and with an address
 //     that is no URL it throws, so the document script forwards that text.
@@ -118,6 +121,8 @@ private:
     std::vector<Held*> m_held;
     std::deque<Mark> m_marks;
     std::string m_askedNewWindow;
+    // The address of the host's own load not yet asked about by the engine.
+    std::string m_hostLoad;
     // Asks the engine again for a host's navigation that did not start loading.
     CLoadWatch m_watch;
 };
