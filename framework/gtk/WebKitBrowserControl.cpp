@@ -13,7 +13,8 @@ namespace {
 // Put into every document of the view before its own scripts run.
 // - Marks the navigations that land in a frame (see the header), through the
 //   "orvessaFrames" handler, before the engine asks about them or within the
-//   same task.
+//   same task: a frame's own from its navigate event, the others' where they
+//   start (links, forms, window.open, frame addresses).
 // - Forwards window.open of a text that is no URL (the engine throws).
 // - Offers window.external with the host's methods, through "orvessaExternal";
 //   each call resolves to the client's answer.
@@ -60,6 +61,15 @@ constexpr const char* kPageScript = R"JS((function () {
   }
   function noteFrame(el) {
     if ((el.localName === 'iframe' || el.localName === 'frame') && el.src) note('frame', el.src, false);
+  }
+
+  // A frame's own navigations (script location, meta refresh, history) are
+  // announced in its document before the engine asks about them.
+  var navigation = window.navigation;
+  if (!isTop && navigation && typeof navigation.addEventListener === 'function') {
+    navigation.addEventListener('navigate', function (e) {
+      try { note('frame', e.destination.url, false); } catch (x) {}
+    });
   }
 
   window.addEventListener('click', function (e) {
@@ -202,6 +212,19 @@ const char* RequestUri(WebKitNavigationAction* action)
     WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
     return uri ? uri : "";
+}
+
+// The Navigation API's navigate event tells a frame's own navigations; the
+// engine has it behind a feature switch.
+void EnableNavigationEvents(WebKitSettings* settings)
+{
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (std::strcmp(webkit_feature_get_identifier(feature), "NavigationAPI") == 0)
+            webkit_settings_set_feature_enabled(settings, feature, TRUE);
+    }
+    webkit_feature_list_unref(features);
 }
 
 // --- Pop-up windows the view opens itself: plain browser windows. ---
@@ -372,6 +395,7 @@ CWebKitBrowserControl::CWebKitBrowserControl(IBrowserEvents& events, const Brows
 
     m_settings = webkit_settings_new();
     webkit_settings_set_javascript_can_open_windows_automatically(m_settings, TRUE);
+    EnableNavigationEvents(m_settings);
     m_content = webkit_user_content_manager_new();
     g_signal_connect(m_content, "script-message-received::orvessaFrames", G_CALLBACK(OnFrameNote), this);
     webkit_user_content_manager_register_script_message_handler(m_content, "orvessaFrames");
