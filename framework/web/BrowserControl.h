@@ -26,7 +26,7 @@
 // (mainFrame) or one of its frames'. The engine does not tell; the view marks
 // frame navigations from a script it puts into every document: a frame's own
 // navigations from its navigate event (script location, assign, replace,
-// <meta http-equiv="refresh">, links and forms, history, at any depth and
+// <meta http-equiv="refresh">, links and forms, at any depth and
 // from any origin), links and forms whose target names a frame, window.open
 // into a named frame, frames added to a document and frame addresses set by
 // script (src). Frame navigations it cannot see are reported as the page's
