@@ -660,8 +660,9 @@ TEST_F(WebKitBrowserControlTest, FramesThatNavigateThemselvesAreNeverThePages)
         for (const auto& name : mine) {
             EXPECT_GT(server.Hits("/b/" + name + ".png"), 0) << name << ": the frame's page did not load";
             for (const Event& e : recorder.events) {
-                if (e.kind == "before" && e.url.find(Wide("/t/" + name + ".html")) != CString::npos)
+                if (e.kind == "before" && e.url.find(Wide("/t/" + name + ".html")) != CString::npos) {
                     EXPECT_FALSE(e.mainFrame) << name << " reached the host as the page's own";
+                }
             }
         }
         // The page itself stayed where it was.
