@@ -10,7 +10,7 @@
 
 namespace orv {
 
-constexpr unsigned kLoadStartLimitMs = 4000;
+constexpr unsigned kLoadStartLimitMs = 3000;
 
 class CLoadWatch {
 public:

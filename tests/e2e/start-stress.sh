@@ -9,7 +9,8 @@
 # a few at a time, each from a fresh copy of the program, with its own home,
 # X server and D-Bus session, against one demo site. A game start must request
 # its own game page, a plain start the login page, within START_LIMIT seconds.
-# Prints the slowest start of each round.
+# Prints the slowest start of each round, and how many starts had a page
+# asked for again by the view's last resort (see framework/web/LoadWatch.h).
 set -euo pipefail
 [ $# -ge 3 ] || { echo "usage: $0 ORVESSA ORVESSA_DEMO PORT [LOAD_FACTOR...]" >&2; exit 2; }
 program=$1 demo=$2 port=$3
@@ -94,7 +95,7 @@ round=0
 for factor in "${factors[@]}"; do
     round=$((round + 1))
     start_load "$factor"
-    slowest=0 slowest_what=""
+    slowest=0 slowest_what="" asked_again=0
     for ((first = 0; first < starts; first += batch)); do
         ids=()
         kind=game
@@ -149,11 +150,13 @@ for factor in "${factors[@]}"; do
                 echo "FAIL: start $id ($kind) requested its page after $delay ms (limit $limit s)" >&2
                 exit 1
             fi
+            # The view's last resort had to ask the engine again.
+            grep -q "did not load within" "$dir/client.log" && asked_again=$((asked_again + 1))
             rm -rf "$dir"
         done
     done
     stop_load
-    echo "round $round: $starts starts under $factor busy loop(s) per core and a disk writer; slowest start $slowest ms: $slowest_what"
+    echo "round $round: $starts starts under $factor busy loop(s) per core and a disk writer; slowest start $slowest ms: $slowest_what; pages asked for again: $asked_again"
     [ "$slowest" -gt "$slowest_all" ] && slowest_all=$slowest
 done
 echo "slowest start of all: $slowest_all ms"
