@@ -28,7 +28,13 @@ stop_load() {
     rm -f "$tmp/disk.bin"
 }
 cleanup() {
-    local status=$?
+    local status=$? dir
+    # Starts still running when the script is stopped go with it.
+    for dir in "$tmp"/s*; do
+        [ -d "$dir" ] || continue
+        kill "$(cat "$dir/xvfb.pid" 2>/dev/null)" 2>/dev/null || true # its client then ends too
+        finish "${dir##*/s}"
+    done
     stop_load
     if [ -n "$demo_pid" ]; then kill "$demo_pid" 2>/dev/null || true; wait "$demo_pid" 2>/dev/null || true; fi
     if [ "$status" -ne 0 ]; then for f in "$tmp"/fail-*.log; do [ -f "$f" ] && { echo "----- $f"; tail -n 20 "$f"; }; done >&2; fi
@@ -36,6 +42,7 @@ cleanup() {
     exit "$status"
 }
 trap cleanup EXIT
+trap "exit 143" TERM INT HUP
 
 now_ms() { date +%s%3N; }
 count() { grep -cE -- "$1" "$tmp/demo.log" 2>/dev/null || true; }
