@@ -17,7 +17,8 @@ namespace {
 // Put into every document of the view before its own scripts run.
 // - Marks the navigations that land in a frame (see the header), through the
 //   "orvessaFrames" handler, before the engine asks about them or within the
-//   same task.
+//   same task: a frame's own from its navigate event, the others' where they
+//   start (links, forms, window.open, frame addresses).
 // - Forwards window.open of a text that is no URL (the engine throws).
 // - Offers window.external with the host's methods, through "orvessaExternal";
 //   each call resolves to the client's answer.
@@ -64,6 +65,15 @@ constexpr const char* kPageScript = R"JS((function () {
   }
   function noteFrame(el) {
     if ((el.localName === 'iframe' || el.localName === 'frame') && el.src) note('frame', el.src, false);
+  }
+
+  // A frame's own navigations (script location, meta refresh, history) are
+  // announced in its document before the engine asks about them.
+  var navigation = window.navigation;
+  if (!isTop && navigation && typeof navigation.addEventListener === 'function') {
+    navigation.addEventListener('navigate', function (e) {
+      try { note('frame', e.destination.url, false); } catch (x) {}
+    });
   }
 
   window.addEventListener('click', function (e) {
@@ -247,6 +257,19 @@ const char* RequestUri(WebKitNavigationAction* action)
     return uri ? uri : "";
 }
 
+// The Navigation API's navigate event tells a frame's own navigations; the
+// engine has it behind a feature switch.
+void EnableNavigationEvents(WebKitSettings* settings)
+{
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (std::strcmp(webkit_feature_get_identifier(feature), "NavigationAPI") == 0)
+            webkit_settings_set_feature_enabled(settings, feature, TRUE);
+    }
+    webkit_feature_list_unref(features);
+}
+
 // --- Pop-up windows the view opens itself: plain browser windows. ---
 
 GtkWidget* OpenPopup(WebKitWebView* opener);
@@ -422,6 +445,11 @@ int CWebKitBrowserControl::OpenPopups()
 CWebKitBrowserControl::CWebKitBrowserControl(IBrowserEvents& events, const BrowserOptions& options)
     : m_events(events)
     , m_alive(std::make_shared<CWebKitBrowserControl*>(this))
+    , m_watch([this](const CString& url) {
+        if (!m_view) return;
+        m_hostLoad = Utf8(url);
+        webkit_web_view_load_uri(m_view, m_hostLoad.c_str());
+    })
 {
     if (options.host) {
         void* p = nullptr;
@@ -447,6 +475,7 @@ CWebKitBrowserControl::CWebKitBrowserControl(IBrowserEvents& events, const Brows
     webkit_settings_set_javascript_can_open_windows_automatically(m_settings, TRUE);
     if (!GetWebEngineFeatures().hardwareAcceleration)
         webkit_settings_set_hardware_acceleration_policy(m_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    EnableNavigationEvents(m_settings);
     m_content = webkit_user_content_manager_new();
     g_signal_connect(m_content, "script-message-received::orvessaFrames", G_CALLBACK(OnFrameNote), this);
     webkit_user_content_manager_register_script_message_handler(m_content, "orvessaFrames");
@@ -586,11 +615,14 @@ void CWebKitBrowserControl::Navigate(const CString& url, bool silent)
     m_silent = silent;
     ++m_generation;
     if (IsAboutAddress(url) && !(m_view && LowerAscii(url) == L"about:blank")) {
+        m_watch.Settled();
         StartSyntheticLoad(url);
         return;
     }
     EnsureView();
-    webkit_web_view_load_uri(m_view, Utf8(url).c_str());
+    m_hostLoad = Utf8(url);
+    webkit_web_view_load_uri(m_view, m_hostLoad.c_str());
+    m_watch.Asked(url);
 }
 
 void CWebKitBrowserControl::StartSyntheticLoad(const CString& url)
@@ -723,6 +755,12 @@ gboolean CWebKitBrowserControl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecis
         self->DecideNavigation(decision, url, self->m_provisional);
         return TRUE;
     }
+    // The host's own load is the page's by definition: nothing to wait for.
+    if (!self->m_hostLoad.empty() && url == self->m_hostLoad) {
+        self->m_hostLoad.clear();
+        self->DecideNavigation(decision, url, true);
+        return TRUE;
+    }
     self->HoldNavigation(decision, url);
     return TRUE;
 }
@@ -785,7 +823,10 @@ void CWebKitBrowserControl::ReleaseHeld(unsigned id)
 void CWebKitBrowserControl::DecideNavigation(WebKitPolicyDecision* decision, const std::string& url, bool mainFrame)
 {
     bool cancel = false;
+    auto alive = m_alive;
     m_events.OnBeforeNavigate(Wide(url.c_str()), mainFrame, cancel);
+    // A page navigation the host took over (a command) starts no load.
+    if (*alive && mainFrame && cancel) m_watch.Settled();
     if (cancel)
         webkit_policy_decision_ignore(decision);
     else
@@ -841,6 +882,7 @@ void CWebKitBrowserControl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent e
     case WEBKIT_LOAD_REDIRECTED:
         break;
     case WEBKIT_LOAD_COMMITTED:
+        self->m_watch.Settled();
         self->m_provisional = false;
         self->m_committed = true;
         self->m_failedUri.clear();
@@ -860,13 +902,16 @@ void CWebKitBrowserControl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent e
 
 gboolean CWebKitBrowserControl::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data)
 {
+    auto* self = static_cast<CWebKitBrowserControl*>(data);
+    // A load that failed reached an answer: what follows is the failure's.
+    self->m_watch.Settled();
     // A navigation the client cancelled or replaced, or that became a
     // download, is no failure; the engine's own error page never shows.
     if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
         g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
         g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
         return TRUE;
-    static_cast<CWebKitBrowserControl*>(data)->ReportLoadFailure(uri, LoadFailureOf(error));
+    self->ReportLoadFailure(uri, LoadFailureOf(error));
     return TRUE;
 }
 

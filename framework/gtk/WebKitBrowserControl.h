@@ -4,11 +4,14 @@
 // for what pages can make reach the client.
 //
 // Engine facts the adapter is built around:
-//   - decide-policy does not say which frame navigates. Navigation decisions
-//     are held for one round trip to the page's process; the script put into
-//     every document (kPageScript) marks frame navigations on that road, and a
-//     navigation found marked is reported as a frame's. Server redirects count
-//     as the page's own while the page itself has a load in progress.
+//   - decide-policy does not say which frame navigates. The page's navigation
+//     decisions are held for one round trip to the page's process; the script
+//     put into every document (kPageScript) marks frame navigations on that
+//     road, and a navigation found marked is reported as a frame's. Server
+//     redirects count as the page's own while the page itself has a load in
+//     progress. The host's own loads (Navigate) are decided at once: held for
+//     the round trip, a view's load now and then never went on, under load
+//     about one start in twenty, with every process idle.
 //   - Links with a target reach decide-policy as a new-window action and then
 //     the create signal; window.open reaches create only, and with an address
 //     that is no URL it throws, so the document script forwards that text.
@@ -21,6 +24,10 @@
 //     load-failed-with-tls-errors), never the engine's; the page's process
 //     dying is reported (web-process-terminated) and the next load starts a
 //     new one.
+//   - A host's navigation that has neither committed nor failed after a few
+//     seconds is asked for again, once (CLoadWatch). Under load the engine
+//     can drop one silently, before or after its load-started event, with
+//     all its processes idle.
 //   - A view's first page makes the engine build a page in the web process
 //     first (tens of milliseconds). So once some view has shown a real page,
 //     the views that have none yet get theirs at idle, under about:blank,
@@ -34,6 +41,7 @@
 #include <webkit2/webkit2.h>
 
 #include "framework/web/BrowserControl.h"
+#include "framework/web/LoadWatch.h"
 
 namespace orv {
 
@@ -132,6 +140,10 @@ private:
     bool m_failureShown { false };
     std::string m_failureToken;
     std::string m_failedUri;
+    // The address of the host's own load not yet asked about by the engine.
+    std::string m_hostLoad;
+    // Asks the engine again for a host's navigation that did not start loading.
+    CLoadWatch m_watch;
 };
 
 } // namespace orv

@@ -30,6 +30,11 @@ bool IsAboutAddress(const CString& url)
 CSimBrowserControl::CSimBrowserControl(IBrowserEvents& events, const BrowserOptions& options)
     : m_events(events)
     , m_host(options.host)
+    , m_watch([this](const CString& url) {
+        const bool lost = m_toLose > 0;
+        if (lost) --m_toLose;
+        m_steps.push_back({ Step::Kind::Ask, url, m_generation, lost });
+    })
 {
     Live().push_back(this);
     void* p = nullptr;
@@ -106,8 +111,15 @@ void CSimBrowserControl::Navigate(const CString& url, bool silent)
     m_failurePage.clear();
     m_silent = silent;
     m_requested.push_back(url);
-    if (!IsAboutAddress(url)) CreateEngine();
-    m_steps.push_back({ Step::Kind::Ask, url, m_generation });
+    if (IsAboutAddress(url)) {
+        m_watch.Settled();
+    } else {
+        CreateEngine();
+        m_watch.Asked(url);
+    }
+    const bool lost = m_toLose > 0 && !IsAboutAddress(url);
+    if (lost) --m_toLose;
+    m_steps.push_back({ Step::Kind::Ask, url, m_generation, lost });
 }
 
 void CSimBrowserControl::Refresh()
@@ -139,9 +151,11 @@ void CSimBrowserControl::Commit(const CString& url)
         // A failed load commits nothing and finishes no document.
         ++m_generation;
         m_loading = false;
+        m_watch.Settled();
         m_events.OnLoadFailed(url, m_unreachableReason);
         return;
     }
+    m_watch.Settled();
     m_location = url;
     m_history.push_back(url);
     m_events.OnNavigateComplete(url);
@@ -170,7 +184,14 @@ int CSimBrowserControl::RunPending()
         if (step.kind == Step::Kind::Ask) {
             bool cancel = false;
             m_events.OnBeforeNavigate(step.url, true, cancel);
-            if (!cancel) StartLoad(step.url);
+            if (cancel) {
+                m_watch.Settled();
+            } else if (step.lost) {
+                ++m_generation; // what was loading stops; nothing comes instead
+                m_loading = true;
+            } else {
+                StartLoad(step.url);
+            }
             continue;
         }
         if (step.generation != m_generation) continue; // superseded by a later navigation

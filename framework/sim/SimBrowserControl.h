@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/web/BrowserControl.h"
+#include "framework/web/LoadWatch.h"
 
 namespace orv {
 
@@ -69,6 +70,10 @@ public:
         m_unreachable = fragment;
         m_unreachableReason = reason;
     }
+    // The engine drops the next count requests of the host (navigations and
+    // their repeats) once their load has started, as the GTK engine does now
+    // and then under load: asked about, started, then nothing, ever.
+    void LoseNextNavigations(int count) { m_toLose = count; }
     // A site the engine holds cache data for.
     void AddCachedSite(const CString& site) { m_cachedSites.push_back(site); }
 
@@ -108,6 +113,7 @@ private:
         enum class Kind { Ask, Commit, Finish } kind;
         CString url;
         unsigned generation;
+        bool lost { false }; // its load starts and never goes on
     };
 
     void CreateEngine();
@@ -139,6 +145,8 @@ private:
     std::vector<CString> m_history;
     std::vector<CString> m_cachedSites;
     std::shared_ptr<Placement> m_placement { std::make_shared<Placement>() };
+    int m_toLose { 0 };
+    CLoadWatch m_watch;
     int m_refreshCount { 0 };
     int m_popupsOpened { 0 };
 };

@@ -24,13 +24,15 @@
 //
 // Frames. OnBeforeNavigate says whether a navigation is the page's own
 // (mainFrame) or one of its frames'. The engine does not tell; the view marks
-// frame navigations from a script it puts into every document: links clicked
-// and forms submitted inside a frame, links and forms whose target names a
-// frame, window.open into a named frame, frames added to a document and frame
-// addresses set by script (src). Frame navigations it cannot see are reported
-// as the page's own: a frame's script changing its own or another frame's
-// location, <meta http-equiv="refresh"> inside a frame, and a frame's server
-// redirects while the page itself is loading.
+// frame navigations from a script it puts into every document: a frame's own
+// navigations from its navigate event (script location, assign, replace,
+// <meta http-equiv="refresh">, links and forms, at any depth and
+// from any origin), links and forms whose target names a frame, window.open
+// into a named frame, frames added to a document and frame addresses set by
+// script (src). Frame navigations it cannot see are reported as the page's
+// own: a frame's location set by a script of another origin than the
+// frame's document, and a frame's server redirects while the page itself is
+// loading.
 #include <functional>
 #include <memory>
 #include <string>

@@ -598,3 +598,113 @@ TEST_F(WebKitAccelerationTest, ViewsMadeWithGpuRenderingOffNeverUseHardwareAccel
     off.reset();
     gtk_widget_destroy(second);
 }
+
+// A frame that navigates itself, in each way a script or the document can,
+// from the page's origin or another, one or two levels down, at once or a
+// second after it loaded: its page loads in the frame and no navigation of
+// it reaches the host as the page's own (which the host, like the client,
+// would cancel and take as a game address).
+TEST_F(WebKitBrowserControlTest, FramesThatNavigateThemselvesAreNeverThePages)
+{
+    recorder.cancelNavigation = [](const CString& url, bool mainFrame) {
+        return mainFrame && url.find(L"gameCheck") != CString::npos;
+    };
+    const std::string self = "http://127.0.0.1:" + std::to_string(server.Port());
+    const std::string other = "http://localhost:" + std::to_string(server.Port());
+    struct Form {
+        const char* name;
+        const char* head; // %T: the target, %D: the delay in seconds
+        const char* body;
+    };
+    const Form forms[] = {
+        { "href", "", "<script>function go() { location.href = '%T'; }</script>" },
+        { "assign", "", "<script>function go() { location.assign('%T'); }</script>" },
+        { "replace", "", "<script>function go() { window.location.replace('%T'); }</script>" },
+        { "meta", "<meta http-equiv=\"refresh\" content=\"%D;url=%T\">", "" },
+    };
+    const char* const placements[] = { "same", "cross", "nested" };
+    std::vector<std::string> cases;
+    for (const bool later : { false, true }) {
+        std::string top = "<!doctype html><html><body>";
+        for (const char* placement : placements) {
+            for (const Form& form : forms) {
+                const std::string name = std::string(form.name) + "-" + placement + (later ? "-later" : "-now");
+                cases.push_back(name);
+                auto fill = [&](std::string text) {
+                    for (auto at = text.find("%T"); at != std::string::npos; at = text.find("%T"))
+                        text.replace(at, 2, "/t/" + name + ".html?gameCheck=1");
+                    for (auto at = text.find("%D"); at != std::string::npos; at = text.find("%D"))
+                        text.replace(at, 2, later ? "1" : "0");
+                    return text;
+                };
+                std::string call;
+                if (*form.body) call = later ? "<script>setTimeout(go, 1000);</script>" : "<script>go();</script>";
+                server.Add("/f/" + name + ".html", "<!doctype html><html><head>" + fill(form.head) + "</head><body>" +
+                                                        fill(form.body) + call + "</body></html>");
+                server.Add("/t/" + name + ".html",
+                           "<!doctype html><html><body>target<img src=\"/b/" + name + ".png\"></body></html>");
+                server.Add("/b/" + name + ".png", "", "image/png");
+                const std::string frame = "/f/" + name + ".html";
+                if (std::string(placement) == "same") {
+                    top += "<iframe src=\"" + frame + "\"></iframe>";
+                } else if (std::string(placement) == "cross") {
+                    top += "<iframe src=\"" + other + frame + "\"></iframe>";
+                } else {
+                    server.Add("/outer/" + name + ".html",
+                               "<!doctype html><html><body><iframe src=\"" + self + frame + "\"></iframe></body></html>");
+                    top += "<iframe src=\"" + other + "/outer/" + name + ".html\"></iframe>";
+                }
+            }
+        }
+        server.Add(later ? "/frames-later.html" : "/frames-now.html", top + "</body></html>");
+    }
+
+    for (const char* page : { "/frames-now.html", "/frames-later.html" }) {
+        recorder.events.clear();
+        Load(page);
+        const std::string suffix = std::string(page) == "/frames-now.html" ? "-now" : "-later";
+        std::vector<std::string> mine;
+        for (const auto& name : cases)
+            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                mine.push_back(name);
+        RunUntil([&] {
+            return std::all_of(mine.begin(), mine.end(), [&](const std::string& n) { return server.Hits("/b/" + n + ".png") > 0; });
+        }, 30000);
+        for (const auto& name : mine) {
+            EXPECT_GT(server.Hits("/b/" + name + ".png"), 0) << name << ": the frame's page did not load";
+            for (const Event& e : recorder.events) {
+                if (e.kind == "before" && e.url.find(Wide("/t/" + name + ".html")) != CString::npos) {
+                    EXPECT_FALSE(e.mainFrame) << name << " reached the host as the page's own";
+                }
+            }
+        }
+        // The page itself stayed where it was.
+        EXPECT_EQ(recorder.Count("navigated"), 1) << page;
+        EXPECT_EQ(control->GetLocationURL(), Wide(server.Url(page)));
+    }
+}
+
+// The page's own top-frame navigations of a game address stay the page's in
+// every scripted form (the host takes them as commands and cancels them).
+TEST_F(WebKitBrowserControlTest, TheTopFramesScriptedGameAddressesStayThePages)
+{
+    recorder.cancelNavigation = [](const CString& url, bool mainFrame) {
+        return mainFrame && url.find(L"gameCheck") != CString::npos;
+    };
+    const char* const scripts[] = {
+        "location.href = '/user/play/g.html?gameCheck=href'",
+        "location.assign('/user/play/g.html?gameCheck=assign')",
+        "location.replace('/user/play/g.html?gameCheck=replace')",
+        "var m = document.createElement('meta'); m.httpEquiv = 'refresh';"
+        "m.content = '0;url=/user/play/g.html?gameCheck=meta'; document.head.appendChild(m)",
+    };
+    const char* const forms[] = { "href", "assign", "replace", "meta" };
+    for (std::size_t i = 0; i < std::size(scripts); ++i) {
+        Load("/titled.html");
+        recorder.events.clear();
+        Eval(std::string(scripts[i]) + "; 0");
+        const Event* e = WaitFor("before", Wide(server.Url(std::string("/user/play/g.html?gameCheck=") + forms[i])));
+        ASSERT_NE(e, nullptr) << forms[i];
+        EXPECT_TRUE(e->mainFrame) << forms[i];
+    }
+}
