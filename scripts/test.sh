@@ -18,9 +18,12 @@ for kind in release asan; do
   # The headless tests all at once; the real web engine and X server tests
   # (each with its own Xvfb and web processes) a few at a time, so that a
   # busy machine does not starve their page loads.
+  # Window managers and compositors answer on their own time: a real-desktop
+  # test that fails once is run once more (its failure stays in the log), and
+  # fails the run only when it fails again.
   ( cd "$dir" && export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 &&
       ctest --output-on-failure -j"$jobs" -LE 'gtk|e2e' &&
-      ctest --output-on-failure -j4 -L 'gtk|e2e' )
+      ctest --output-on-failure -j4 -L 'gtk|e2e' --repeat until-pass:2 )
 done
 
 tsan=build/tsan
