@@ -118,35 +118,20 @@ void HttpServer::Stop()
         if (m_stopping || !m_thread.joinable())
             return;
         m_stopping = true;
+        // Under the lock: the server's thread cannot free its context first.
+        // A wake-up sent before its next wait still ends that wait.
+        if (m_context)
+            g_main_context_wakeup(m_context);
         m_changed.notify_all();
     }
-    Quit();
     m_thread.join();
-}
-
-void HttpServer::Quit()
-{
-    // Queued on the server's context, so a loop that has not started yet
-    // still sees it.
-    GSource* quit = g_idle_source_new();
-    g_source_set_callback(
-        quit,
-        [](gpointer loop) -> gboolean {
-            g_main_loop_quit(static_cast<GMainLoop*>(loop));
-            return G_SOURCE_REMOVE;
-        },
-        m_loop, nullptr);
-    g_source_attach(quit, m_context);
-    g_source_unref(quit);
 }
 
 void HttpServer::ReleaseHeld()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_stopping || !m_context)
-            return;
-    }
+    std::lock_guard lock(m_mutex);  // as in Stop: the context outlives the call
+    if (m_stopping || !m_context)
+        return;
     g_main_context_invoke(
         m_context,
         [](gpointer data) -> gboolean {
@@ -162,7 +147,6 @@ void HttpServer::Run(std::uint16_t port)
 {
     m_context = g_main_context_new();
     g_main_context_push_thread_default(m_context);
-    m_loop = g_main_loop_new(m_context, FALSE);
     m_server = soup_server_new("server-header", "orvessa-demo", nullptr);
 
     GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);  // never reachable from other machines
@@ -215,8 +199,11 @@ void HttpServer::Run(std::uint16_t port)
         }
     }
     g_clear_error(&failure);
-    if (serve)
-        g_main_loop_run(m_loop);
+    while (serve) {
+        g_main_context_iteration(m_context, TRUE);
+        std::lock_guard lock(m_mutex);
+        serve = !m_stopping;
+    }
 
     // Held answers go unsent: their connections end here.
     while (!m_held.empty())
@@ -227,9 +214,10 @@ void HttpServer::Run(std::uint16_t port)
     m_server = nullptr;
     while (g_main_context_iteration(m_context, FALSE)) {
     }
-    g_main_loop_unref(m_loop);
     g_main_context_pop_thread_default(m_context);
+    std::lock_guard lock(m_mutex);
     g_main_context_unref(m_context);
+    m_context = nullptr;
 }
 
 HttpServer::Connection* HttpServer::ConnectionOf(SoupServerMessage* msg)

@@ -64,7 +64,6 @@ private:
     void Hold(SoupServerMessage* msg, int ms);
     void SendHeld(Held* held);
     void Log(SoupServerMessage* msg);
-    void Quit();
 
     static void OnRequestStarted(SoupServer*, SoupServerMessage* msg, gpointer self);
     static void OnGotHeaders(SoupServerMessage* msg, gpointer self);
@@ -78,7 +77,6 @@ private:
     std::uint16_t m_port { 0 };
     std::string m_error;
     GMainContext* m_context { nullptr };
-    GMainLoop* m_loop { nullptr };
     SoupServer* m_server { nullptr };
     std::vector<Connection*> m_connections;  // server thread only
     std::vector<Held*> m_held;               // server thread only
