@@ -65,6 +65,23 @@ std::size_t HeadBytes(SoupServerMessage* msg, std::size_t* fields)
     return (method ? std::char_traits<char>::length(method) : 0) + target + 12 + sum.bytes + 2;
 }
 
+// libsoup takes an absolute target ("GET http://elsewhere/ ...") as the
+// address; only the origin form is ours: this is not a proxy.
+bool NamesAnotherHost(SoupServerMessage* msg)
+{
+    const char* field = soup_message_headers_get_one(soup_server_message_get_request_headers(msg), "Host");
+    GUri* uri = soup_server_message_get_uri(msg);
+    const char* host = uri ? g_uri_get_host(uri) : nullptr;
+    if (!field || !host)
+        return false;
+    std::string named = field;
+    if (!named.empty() && named[0] == '[')
+        named = named.substr(1, named.find(']') - 1);
+    else
+        named = named.substr(0, named.find(':'));
+    return g_ascii_strcasecmp(named.c_str(), host) != 0;
+}
+
 bool WantsKeepAlive(SoupServerMessage* msg)
 {
     SoupMessageHeaders* headers = soup_server_message_get_request_headers(msg);
@@ -329,6 +346,8 @@ void HttpServer::OnGotHeaders(SoupServerMessage* msg, gpointer data)
         status = 414;
     else if (fields > HttpRequest::kMaxHeaderCount)
         status = 431;
+    else if (NamesAnotherHost(msg))
+        status = 400;
     else if (soup_message_headers_get_one(headers, "Transfer-Encoding"))
         status = 501;  // no chunked bodies: forms always send a length
     else if (soup_message_headers_get_content_length(headers) > goffset(HttpRequest::kMaxBodyBytes))

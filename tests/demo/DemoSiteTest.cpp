@@ -360,6 +360,7 @@ TEST_F(DemoSiteTest, MalformedAndOversizedRequestsAreRefused)
         { "GET /" + std::string(3000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414, true },
         { "POST /login/ HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n", 0, false },
         { "POST /login/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 501, true },
+        { "GET http://elsewhere/login/ HTTP/1.1\r\nHost: x\r\n\r\n", 400, true },  // not a proxy
         { "HELLO\r\n\r\n", 400, false },
         { "GET / HTTP/1.1\r\n\r\n", 400, false },
     };
