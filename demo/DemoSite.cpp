@@ -4,7 +4,6 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "demo/DemoText.h"
 #include "demo/Md5.h"
@@ -182,18 +181,20 @@ HttpResponse DemoSite::Handle(const HttpRequest& request)
         return OnPlay(request);
     if (path == "/api/userinfo") {
         if (m_options.m_silentUserInfo) {
-            std::unique_lock lock(m_mutex);
-            m_releasedSignal.wait_for(lock, std::chrono::seconds(kSilentHoldSeconds), [this] { return m_released; });
-            return HttpResponse::Error(503);
+            // Held by the server, not on its thread: the rest of the site answers meanwhile.
+            HttpResponse response = HttpResponse::Error(503);
+            std::lock_guard lock(m_mutex);
+            if (!m_released)
+                response.m_holdMs = kSilentHoldSeconds * 1000;
+            return response;
         }
         return OnUserInfo(request);
     }
     if (path == "/update/version.xml")
         return OnVersionFile();
     if (path == m_packagePath) {
-        if (m_options.m_packageDelayMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(m_options.m_packageDelayMs));
         HttpResponse response = HttpResponse::Text(200, "application/octet-stream", m_servedPackage);
+        response.m_holdMs = m_options.m_packageDelayMs;
         response.m_headers.emplace_back("Cache-Control", "no-store");
         if (m_options.m_tamper)
             response.m_logNote = "(tampered package)";
@@ -381,11 +382,8 @@ HttpResponse DemoSite::OnVersionFile() const
 
 void DemoSite::Release()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_released = true;
-    }
-    m_releasedSignal.notify_all();
+    std::lock_guard lock(m_mutex);
+    m_released = true;
 }
 
 }

@@ -2,7 +2,6 @@
 // The bundled demo game site: the login page the client opens first, the game
 // page, the web pages of the link buttons, the signed game-address endpoint,
 // and the version file with a signed update package.
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -36,11 +35,12 @@ public:
     // Builds what depends on the site's own address: the version file, the
     // package and its signature. False (with a reason) when the options are unusable.
     bool Prepare(std::uint16_t port, std::string* error);
-    // Thread-safe: the server calls it from every connection's thread.
+    // Thread-safe. A held answer (m_holdMs) is the server's to send later.
     HttpResponse Handle(const HttpRequest& request);
 
     const std::string& BaseUrl() const { return m_baseUrl; }
-    // Lets go of the requests a silent endpoint holds (before the server stops).
+    // A silent endpoint answers at once from now on; the server's ReleaseHeld
+    // sends the answers it already holds.
     void Release();
     // How long a silent endpoint holds a request at most.
     static constexpr int kSilentHoldSeconds = 600;
@@ -70,7 +70,6 @@ private:
     MinisignSigner m_signer;
     std::mutex m_mutex;
     std::map<std::string, PlayRecord> m_plays;  // by account: loads with a fresh signed address
-    std::condition_variable m_releasedSignal;
     bool m_released { false };                  // guarded by m_mutex
 };
 

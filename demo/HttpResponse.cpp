@@ -49,20 +49,4 @@ std::string_view HttpResponse::Reason(int status)
     }
 }
 
-std::string HttpResponse::Serialize(bool headOnly, bool keepAlive) const
-{
-    std::string out = "HTTP/1.1 " + std::to_string(m_status) + " " + std::string(Reason(m_status)) + "\r\n";
-    out += "Server: orvessa-demo\r\n";
-    out += "Content-Type: " + m_contentType + "\r\n";
-    out += "Content-Length: " + std::to_string(m_body.size()) + "\r\n";
-    out += "X-Content-Type-Options: nosniff\r\n";
-    for (const auto& [name, value] : m_headers)
-        out += name + ": " + value + "\r\n";
-    out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
-    out += "\r\n";
-    if (!headOnly)
-        out += m_body;
-    return out;
-}
-
 }

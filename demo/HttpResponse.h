@@ -1,5 +1,5 @@
 #pragma once
-// One answer of the demo site, and its wire form.
+// One answer of the demo site; the server puts it on the wire.
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,8 +13,6 @@ public:
     static HttpResponse Error(int status);  // a short plain-text page
     static HttpResponse Redirect(std::string location);
 
-    // Status line, header fields and (unless headOnly) the body.
-    std::string Serialize(bool headOnly, bool keepAlive) const;
     static std::string_view Reason(int status);
 
     int m_status { 200 };
@@ -23,6 +21,7 @@ public:
     std::string m_body;
     bool m_close { false };
     std::string m_logNote;  // appended to the request's log line
+    int m_holdMs { 0 };     // the answer goes out only this much later (a slow or silent endpoint)
 };
 
 }

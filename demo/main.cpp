@@ -137,6 +137,7 @@ int main(int argc, char** argv)
     int signal = 0;
     sigwait(&stopSignals, &signal);
     site.Release();
+    server.ReleaseHeld();
     server.Stop();
     LogLine("orvessa-demo stopped");
     return 0;

@@ -162,6 +162,7 @@ TEST_F(DemoSiteTest, ASilentSigningEndpointHoldsTheRequestWhileTheRestOfTheSiteA
     EXPECT_EQ(held.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
     // Let go (as the program does before it stops): an error, never an address.
     m_site->Release();
+    m_server->ReleaseHeld();
     const HttpReply reply = held.get();
     EXPECT_EQ(reply.m_status, 503);
     EXPECT_EQ(reply.m_body.find("/user/play/"), std::string::npos);
@@ -308,17 +309,22 @@ TEST_F(DemoSiteTest, OnlyTheSitesOwnAddressesAreServed)
     StartSite();
     struct Case { const char* target; int status; };
     const Case cases[] = {
-        { "/../etc/passwd", 404 },          { "/%2e%2e/%2e%2e/etc/passwd", 404 }, { "/static/../login/", 404 },
+        { "/../etc/passwd", 404 },          { "/%2e%2e/%2e%2e/etc/passwd", 404 },
         { "/static/%2e%2e/site.css", 404 }, { "/static/site.css/..", 404 },        { "/static/", 404 },
         { "/static/../../demo/keys/demo.key", 404 }, { "/login.html", 404 },      { "/site.css", 404 },
         { "/update/", 404 },                { "/update/../keys/demo.key", 404 },   { "/LOGIN/", 404 },
-        { "//login/", 404 },                { "/login/%00", 404 },
+        { "//login/", 404 },                { "/login/%00", 400 },  // libsoup refuses a NUL
     };
     for (const auto& c : cases) {
         const HttpReply reply = Get(m_port, c.target);
         EXPECT_EQ(reply.m_status, c.status) << c.target;
         EXPECT_EQ(reply.m_body.find("<html"), std::string::npos) << c.target;
     }
+    // libsoup resolves dot segments before the site sees the path, as a
+    // browser does: what is served is still a page of the table.
+    const HttpReply resolved = Get(m_port, "/static/../static/site.css");
+    EXPECT_EQ(resolved.m_status, 200);
+    EXPECT_EQ(resolved.m_body, Get(m_port, "/static/site.css").m_body);
     const HttpReply redirect = Get(m_port, "/user/play?acc=Minh");
     EXPECT_EQ(redirect.m_status, 301);
     EXPECT_EQ(redirect.m_headers.at("location"), "/user/play/?acc=Minh");
@@ -342,23 +348,34 @@ TEST_F(DemoSiteTest, MethodsOtherThanTheirsAreRefused)
 TEST_F(DemoSiteTest, MalformedAndOversizedRequestsAreRefused)
 {
     StartSite();
-    struct Case { std::string request; int status; };
+    // status 0: the connection ends without an answer. libsoup resets an
+    // endless head, and the site cuts a connection that announces a body
+    // beyond the limit rather than read it. Refusals of libsoup's own parser
+    // carry no "Connection: close".
+    struct Case { std::string request; int status; bool saysClose; };
     const Case cases[] = {
-        { "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(16 * 1024, 'a') + "\r\n\r\n", 431 },
-        { "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(64 * 1024, 'a'), 431 },  // never ends
-        { "GET /" + std::string(20 * 1024, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414 },
-        { "GET /" + std::string(3000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414 },
-        { "POST /login/ HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n", 413 },
-        { "POST /login/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 501 },
-        { "HELLO\r\n\r\n", 400 },
-        { "GET / HTTP/1.1\r\n\r\n", 400 },
+        { "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(16 * 1024, 'a') + "\r\n\r\n", 431, true },
+        { "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(64 * 1024, 'a'), 0, false },  // never ends
+        { "GET /" + std::string(20 * 1024, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414, true },
+        { "GET /" + std::string(3000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414, true },
+        { "POST /login/ HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n", 0, false },
+        { "POST /login/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 501, true },
+        { "GET http://elsewhere/login/ HTTP/1.1\r\nHost: x\r\n\r\n", 400, true },  // not a proxy
+        { "HELLO\r\n\r\n", 400, false },
+        { "GET / HTTP/1.1\r\n\r\n", 400, false },
     };
     for (const auto& c : cases) {
         const HttpReply reply = Send(m_port, c.request);
         EXPECT_EQ(reply.m_status, c.status) << c.request.substr(0, 60);
-        EXPECT_EQ(reply.m_headers.count("connection") ? reply.m_headers.at("connection") : "", "close") << c.request.substr(0, 60);
+        if (c.saysClose) {
+            EXPECT_EQ(reply.m_headers.count("connection") ? reply.m_headers.at("connection") : "", "close")
+                << c.request.substr(0, 60);
+        }
     }
     EXPECT_TRUE(LogHas("- 431 header too large"));
+    EXPECT_TRUE(LogHas("POST /login/ 413"));
+    // None of them reached the pages.
+    EXPECT_EQ(Log().find(" 200"), std::string::npos) << Log();
     // The server is still there.
     EXPECT_EQ(Get(m_port, "/login/").m_status, 200);
 }
@@ -377,6 +394,72 @@ TEST_F(DemoSiteTest, ConnectionsStayOpenBetweenRequests)
     EXPECT_NE(replies[1].m_body.find("Xin chào, Lan!"), std::string::npos);
     EXPECT_NE(replies[2].m_body.find("<CLIENT version="), std::string::npos);
     EXPECT_EQ(replies[2].m_headers.at("connection"), "close");
+}
+
+TEST_F(DemoSiteTest, AConnectionServesABoundedNumberOfRequests)
+{
+    HttpServer::Limits limits;
+    limits.m_maxRequestsPerConnection = 2;
+    StartSite({}, limits);
+    const std::string get = "GET /update/version.xml HTTP/1.1\r\nHost: x\r\n\r\n";
+    const auto replies = ParseReplies(Exchange(m_port, get + get + get));
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[0].m_headers.at("connection"), "keep-alive");
+    EXPECT_EQ(replies[1].m_headers.at("connection"), "close");
+}
+
+TEST_F(DemoSiteTest, ConnectionsBeyondTheLimitAreTurnedAway)
+{
+    HttpServer::Limits limits;
+    limits.m_maxConnections = 2;
+    StartSite({}, limits);
+    // Two connections kept open after an answer each.
+    std::vector<int> open;
+    for (int i = 0; i < 2; ++i) {
+        const int fd = Connect(m_port);
+        ASSERT_GE(fd, 0);
+        open.push_back(fd);
+        const std::string get = "GET /update/version.xml HTTP/1.1\r\nHost: x\r\n\r\n";
+        ASSERT_EQ(send(fd, get.data(), get.size(), MSG_NOSIGNAL), ssize_t(get.size()));
+        std::string answer;
+        char chunk[4096];
+        while (answer.find("</UPDATE>") == std::string::npos) {
+            pollfd pfd { fd, POLLIN, 0 };
+            ASSERT_GT(poll(&pfd, 1, 5000), 0);
+            const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+            ASSERT_GT(n, 0);
+            answer.append(chunk, std::size_t(n));
+        }
+    }
+    const HttpReply busy = Get(m_port, "/login/");
+    EXPECT_EQ(busy.m_status, 503);
+    EXPECT_EQ(busy.m_body.find("<html"), std::string::npos);
+    EXPECT_TRUE(LogHas("- 503 too many connections"));
+
+    // Once they have idled past their timeout, a new connection is served again.
+    int status = 0;
+    for (int i = 0; i < 750 && status != 200; ++i) {
+        status = Get(m_port, "/login/").m_status;
+        if (status != 200)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(status, 200);
+    for (int fd : open)
+        close(fd);
+}
+
+TEST_F(DemoSiteTest, ASlowPackageDoesNotHoldUpTheRestOfTheSite)
+{
+    DemoSiteOptions options;
+    options.m_packageDelayMs = 3000;
+    StartSite(std::move(options));
+    auto package = std::async(std::launch::async, [&] { return Get(m_port, "/update/orvessa-update.sh"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a head start for the package's request
+    EXPECT_EQ(Get(m_port, "/login/").m_status, 200);
+    const HttpReply reply = package.get();
+    EXPECT_EQ(reply.m_status, 200);
+    EXPECT_NE(reply.m_body.find("Orvessa demo update"), std::string::npos);
+    EXPECT_LT(Log().find("GET /login/ 200"), Log().find("GET /update/orvessa-update.sh 200"));
 }
 
 TEST_F(DemoSiteTest, SilentConnectionsAreDropped)

@@ -138,8 +138,8 @@ std::vector<HttpReply> ParseReplies(const std::string& raw)
         const std::string head = raw.substr(pos, headEnd - pos);
         std::size_t lineEnd = head.find("\r\n");
         const std::string statusLine = head.substr(0, lineEnd);
-        if (statusLine.rfind("HTTP/1.1 ", 0) != 0)
-            break;
+        if (statusLine.rfind("HTTP/1.1 ", 0) != 0 && statusLine.rfind("HTTP/1.0 ", 0) != 0)
+            break;  // libsoup answers a request without a version in 1.0
         reply.m_status = std::atoi(statusLine.c_str() + 9);
         while (lineEnd != std::string::npos) {
             const std::size_t next = head.find("\r\n", lineEnd + 2);
