@@ -98,11 +98,12 @@ GKeyFile* ReadEntry(const std::string& path, std::set<std::string> keys)
 
 void CheckProgramEntry(const std::string& path, const CString& name, const CString& target, bool icon)
 {
-    std::set<std::string> keys {"Type", "Version", "Name", "Exec", "Path", "Terminal"};
+    std::set<std::string> keys {"Type", "Version", "Name", "TryExec", "Exec", "Path", "Terminal", "StartupWMClass"};
     if (icon) keys.insert("Icon");
     GKeyFile* file = ReadEntry(path, keys);
     FUZZ_CHECK(Value(file, "Type") == "Application");
     FUZZ_CHECK(Reads(file, "Name", EntryText(name)));
+    FUZZ_CHECK(Reads(file, "TryExec", EntryText(target)));
     // The command as the desktop runs it: field codes, then shell words.
     const std::string exec = Value(file, "Exec");
     std::string expanded;
@@ -164,9 +165,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Nothing appears beside the home, and the data folder holds at most the
-    // product's own folder.
+    // product's own folder and the applications menu, which holds at most the
+    // product's entry.
     FUZZ_CHECK(Names(root.string()) == rootBefore);
-    const std::set<std::string> data_ = Names(orv::UserDataFolder());
+    std::set<std::string> data_ = Names(orv::UserDataFolder());
+    if (data_.erase("applications")) {
+        const std::set<std::string> menu = Names(orv::UserDataFolder() + "/applications");
+        FUZZ_CHECK(safe && menu.size() <= 1u);
+        if (!menu.empty()) FUZZ_CHECK(*menu.begin() == orv::WideToUtf8(*safe) + ".desktop");
+    }
     FUZZ_CHECK(data_.size() <= (safe ? 1u : 0u));
     if (safe && !data_.empty()) FUZZ_CHECK(*data_.begin() == orv::WideToUtf8(*safe));
 
@@ -192,6 +199,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Left where it was (noRename), the program is started there.
         const CString started = orv::Wtoi(config->GetAttribute("noRename")) == 0 ? target : orv::Utf8ToWide(g_program);
         CheckProgramEntry(desktop + "/" + orv::WideToUtf8(programEntry), product, started, icon);
+        CheckProgramEntry(orv::UserDataFolder() + "/applications/" + orv::WideToUtf8(programEntry), product, started,
+                          icon);
     }
     // A link entry of the same file name as the program's is not written.
     const CString link = config->GetGwLink();
