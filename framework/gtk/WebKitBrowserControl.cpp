@@ -54,7 +54,6 @@ void CWebKitBrowserControl::SetPlayer(const std::wstring& player)
     PlayerDataName() = name;
 }
 
-// One navigation waiting for its frame marks.
 int CWebKitBrowserControl::OpenPopups()
 {
     return OpenPopupCount();
@@ -64,9 +63,7 @@ CWebKitBrowserControl::CWebKitBrowserControl(IBrowserEvents& events, const Brows
     : m_events(events)
     , m_alive(std::make_shared<CWebKitBrowserControl*>(this))
     , m_watch([this](const CString& url) {
-        if (!m_view) return;
-        m_hostLoad = Utf8(url);
-        webkit_web_view_load_uri(m_view, m_hostLoad.c_str());
+        if (m_view) LoadHostAddress(url);
     })
 {
     if (options.host) {
@@ -238,9 +235,15 @@ void CWebKitBrowserControl::Navigate(const CString& url, bool silent)
         return;
     }
     EnsureView();
+    LoadHostAddress(url);
+    m_watch.Asked(url);
+}
+
+void CWebKitBrowserControl::LoadHostAddress(const CString& url)
+{
+    // Remembered so that its policy decision is taken at once (OnDecidePolicy).
     m_hostLoad = Utf8(url);
     webkit_web_view_load_uri(m_view, m_hostLoad.c_str());
-    m_watch.Asked(url);
 }
 
 void CWebKitBrowserControl::StartSyntheticLoad(const CString& url)

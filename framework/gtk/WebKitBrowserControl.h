@@ -83,6 +83,8 @@ private:
     void PrepareView();
     static void PrepareIdleViews();
     void ApplyHostPolicy();
+    // The engine loads an address of the host's own (Navigate, the watch's retry).
+    void LoadHostAddress(const CString& url);
     void StartSyntheticLoad(const CString& url);
     void RunSyntheticLoad(const CString& url, unsigned generation);
     void HoldNavigation(WebKitPolicyDecision* decision, const std::string& url);

@@ -13,6 +13,7 @@ namespace orv::webkit {
 // Put into every document of the view before its own scripts run (see
 // WebKitSupport.cpp).
 extern const char* const kPageScript;
+
 // The outermost document shows no scroll bars (and so cannot be scrolled by the player).
 constexpr const char* kNoScrollBarsStyle = "html { overflow: hidden !important; }";
 
@@ -52,6 +53,7 @@ std::string StringProperty(JSCValue* object, const char* name);
 
 namespace orv {
 
+// One navigation waiting for its frame marks.
 struct CWebKitBrowserControl::Held {
     unsigned id;
     WebKitPolicyDecision* decision;
