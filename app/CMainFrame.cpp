@@ -6,7 +6,6 @@
 #include "app/GameUrl.h"
 #include "app/Strings.h"
 #include "app/UpdateCheck.h"
-#include "framework/system/Internet.h"
 #include "browser/CIEView.h"
 #include "browser/CIEWnd.h"
 #include "common/CommandLine.h"
@@ -405,10 +404,10 @@ LRESULT CMainFrame::OnUpdateDownloaded(WPARAM, LPARAM lParam)
     m_pDownloader->GetResult(int(lParam), result);
     // Only a package signed for the announced version is started, and the
     // client steps aside only when it really runs; what it refused leaves
-    // nothing in the cache.
-    // The new version must find the player's name free, or it would hand
-    // its start over to this client, which is ending: the name goes just
-    // before the new program starts, and comes back if it cannot.
+    // nothing in the cache. The new version must find the player's name
+    // free, or it would hand its start over to this client, which is ending:
+    // the name goes just before the new program starts, and comes back if
+    // it cannot.
     orv::PackageLaunch how;
     how.launch = [this](const CString& path) {
         orv::Platform().ReleaseInstance();

@@ -2,8 +2,9 @@
 // The last resort against a navigation the engine loses (a page process that
 // never asks about it, or drops it): when a view has neither committed nor
 // failed what the host asked for within kLoadStartLimitMs, it is asked
-// again, once, and the event goes to stderr. The address is logged without its query and
-// user info: signed game addresses carry their signature in the query.
+// again, once, and the event goes to stderr. The address is logged without
+// its query and user info: signed game addresses carry their signature in
+// the query.
 #include <functional>
 
 #include "framework/core/Types.h"
