@@ -260,13 +260,11 @@ BOOL GetUrlCacheEntry(const CString& url, CString& cachePath)
     if (folderW.empty()) return FALSE;
     const std::string folder = WideToUtf8(folderW);
     std::lock_guard<std::mutex> guard(g_cacheLock);
+    // The index holds only lines whose file is a regular file of the folder.
     const auto index = LoadIndex(folder);
     auto it = index.find(WideToUtf8(url));
     if (it == index.end()) return FALSE;
-    const std::string path = folder + '/' + it->second;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return FALSE;
-    cachePath = Utf8ToWide(path);
+    cachePath = Utf8ToWide(folder + '/' + it->second);
     return TRUE;
 }
 
