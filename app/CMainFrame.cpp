@@ -412,7 +412,7 @@ LRESULT CMainFrame::OnUpdateDownloaded(WPARAM, LPARAM lParam)
     how.launch = [this](const CString& path) {
         orv::Platform().ReleaseInstance();
         if (orv::LaunchPackage(path)) return true;
-        CTorvelApp::ClaimClient(m_strUserName, CString());
+        CTorvelApp::ClaimClient(Config().GetUserClientAbout(), m_strUserName, CString());
         return false;
     };
     if (result.strUrl.empty() ||

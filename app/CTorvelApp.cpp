@@ -17,6 +17,17 @@ CTorvelApp::CTorvelApp()
     m_dwRestartManagerSupportFlags = 1;
 }
 
+namespace {
+
+CString BuiltInProductName()
+{
+    ClientConfig document;
+    document.LoadDocument();
+    return document.GetUserClientAbout();
+}
+
+} // namespace
+
 BOOL CTorvelApp::InitInstance()
 {
     CWinApp::InitInstance();
@@ -29,20 +40,23 @@ BOOL CTorvelApp::InitInstance()
     }
     AfxEnableControlContainer();
 
-    StartupStrings start = ParseStartupStrings(orv::CommandLineArgs());
+    // The product name straight from the built-in document: the store's own
+    // load would prepare the machine, which must wait for the claim below.
+    const CString product = BuiltInProductName();
+    // Started as the installed program file, the client carries no account.
+    const StartupStrings start =
+        ParseStartupStrings(orv::CommandLineArgs(), SafeFileName(product).value_or(CString()));
 
     // One client per player, asked before the machine preparation: a later
     // start must not move the program file over the running one's or
     // rewrite its entries. It hands its address over and ends (status 0).
-    if (!ClaimClient(start.strUserName, start.strCmdLineUrl)) return FALSE;
+    if (!ClaimClient(product, start.strUserName, start.strCmdLineUrl)) return FALSE;
 
     // The program path stays whatever was set before (tests point it elsewhere).
     ClientConfig::EnvironmentInputs inputs = ClientConfig::GetEnvironmentInputs();
     if (!inputs.webEngineMajorVersion) inputs.webEngineMajorVersion = orv::WebEngineMajorVersion;
     ClientConfig::SetEnvironmentInputs(std::move(inputs));
     m_pConfig = ClientConfig::Instance();
-    // Started as the installed program file, the client carries no account.
-    start = ParseStartupStrings(orv::CommandLineArgs(), SafeFileName(m_pConfig->GetUserClientAbout()).value_or(CString()));
 
     // The id names the program's windows for the desktop (grouping, icon);
     // an empty product name still gives one.
@@ -61,14 +75,10 @@ BOOL CTorvelApp::InitInstance()
     return TRUE;
 }
 
-bool CTorvelApp::ClaimClient(const CString& userName, const CString& address)
+bool CTorvelApp::ClaimClient(const CString& product, const CString& userName, const CString& address)
 {
-    // The product name straight from the built-in document: the store's own
-    // load would prepare the machine.
-    ClientConfig document;
-    document.LoadDocument();
     const orv::InstanceRole role = orv::Platform().ClaimInstance(
-        document.GetUserClientAbout(), userName, address, [](const std::wstring& later) { QueueLaterStart(later); });
+        product, userName, address, [](const std::wstring& later) { QueueLaterStart(later); });
     return role != orv::InstanceRole::Later;
 }
 

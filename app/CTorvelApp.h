@@ -17,9 +17,10 @@ public:
 
     void OnAppAbout();
 
-    // Claims the one client of this program and player on the desktop's
-    // session; false when another process runs it and was handed `address`.
-    static bool ClaimClient(const CString& userName, const CString& address);
+    // Claims the one client of this program (named by its product) and
+    // player on the desktop's session; false when another process runs it
+    // and was handed `address`.
+    static bool ClaimClient(const CString& product, const CString& userName, const CString& address);
 
     ClientConfig* m_pConfig { nullptr };
 };
