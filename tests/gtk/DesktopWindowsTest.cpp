@@ -365,7 +365,14 @@ TEST_F(GtkDesktop, TheGameWindowUnderEdgeDragsAndCaptionDoubleClicks)
         at = NativeGeometry(game.m_hWnd);
         return at.Width() == 1250 && at.Height() == 690 && (!HasWindowManager() || Managed(game));
     }, 5000));
-    PumpFor(100);
+    // A window manager may still place the window after taking it in
+    // (xfwm4 centres it): the drags start from where it settles.
+    for (int i = 0; i < 20; ++i) {
+        PumpFor(300);
+        const RECT now = NativeGeometry(game.m_hWnd);
+        if (now == at) break;
+        at = now;
+    }
     const int middle = (at.top + at.bottom) / 2;
 
     // Its skin size is its least: the left edge dragged inwards stays, the
