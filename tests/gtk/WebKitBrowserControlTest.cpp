@@ -176,6 +176,38 @@ protected:
         ASSERT_TRUE(RunUntil([&] { return recorder.Find("document", url) != nullptr; })) << path;
     }
 
+    // The host takes a top-frame address with gameCheck as a command and
+    // cancels it, as the client does.
+    void CancelGameAddresses()
+    {
+        recorder.cancelNavigation = [](const CString& url, bool mainFrame) {
+            return mainFrame && url.find(L"gameCheck") != CString::npos;
+        };
+    }
+
+    // Loads a page of frames, one for each case: each case's page must load
+    // in its frame (its beacon /b/<case>.png is asked for), no navigation to
+    // one of its addresses (/<case>.html) may reach the host as the page's,
+    // and the page itself stays where it was.
+    void ExpectFramesKeepTheirLoads(const std::string& page, const std::vector<std::string>& cases)
+    {
+        recorder.events.clear();
+        Load(page);
+        RunUntil([&] {
+            return std::all_of(cases.begin(), cases.end(), [&](const std::string& n) { return server.Hits("/b/" + n + ".png") > 0; });
+        }, 30000);
+        for (const auto& name : cases) {
+            EXPECT_GT(server.Hits("/b/" + name + ".png"), 0) << name << ": the frame's page did not load";
+            for (const Event& e : recorder.events) {
+                if (e.kind == "before" && e.url.find(Wide("/" + name + ".html")) != CString::npos) {
+                    EXPECT_FALSE(e.mainFrame) << name << " reached the host as the page's own: " << orv::WideToUtf8(e.url);
+                }
+            }
+        }
+        EXPECT_EQ(recorder.Count("navigated"), 1) << page;
+        EXPECT_EQ(control->GetLocationURL(), Wide(server.Url(page)));
+    }
+
     // Runs script in the page and gives its value as text.
     std::string Eval(const std::string& script) { return orv::gtktest::EvalScript(control->GetWebView(), script); }
 
@@ -613,9 +645,7 @@ TEST_F(WebKitAccelerationTest, ViewsMadeWithGpuRenderingOffNeverUseHardwareAccel
 // would cancel and take as a game address).
 TEST_F(WebKitBrowserControlTest, FramesThatNavigateThemselvesAreNeverThePages)
 {
-    recorder.cancelNavigation = [](const CString& url, bool mainFrame) {
-        return mainFrame && url.find(L"gameCheck") != CString::npos;
-    };
+    CancelGameAddresses();
     const std::string self = "http://127.0.0.1:" + std::to_string(server.Port());
     const std::string other = "http://localhost:" + std::to_string(server.Port());
     struct Form {
@@ -667,27 +697,12 @@ TEST_F(WebKitBrowserControlTest, FramesThatNavigateThemselvesAreNeverThePages)
     }
 
     for (const char* page : { "/frames-now.html", "/frames-later.html" }) {
-        recorder.events.clear();
-        Load(page);
         const std::string suffix = std::string(page) == "/frames-now.html" ? "-now" : "-later";
         std::vector<std::string> mine;
         for (const auto& name : cases)
             if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
                 mine.push_back(name);
-        RunUntil([&] {
-            return std::all_of(mine.begin(), mine.end(), [&](const std::string& n) { return server.Hits("/b/" + n + ".png") > 0; });
-        }, 30000);
-        for (const auto& name : mine) {
-            EXPECT_GT(server.Hits("/b/" + name + ".png"), 0) << name << ": the frame's page did not load (target asked " << server.Hits("/t/" + name + ".html") << ")";
-            for (const Event& e : recorder.events) {
-                if (e.kind == "before" && e.url.find(Wide("/t/" + name + ".html")) != CString::npos) {
-                    EXPECT_FALSE(e.mainFrame) << name << " reached the host as the page's own";
-                }
-            }
-        }
-        // The page itself stayed where it was.
-        EXPECT_EQ(recorder.Count("navigated"), 1) << page;
-        EXPECT_EQ(control->GetLocationURL(), Wide(server.Url(page)));
+        ExpectFramesKeepTheirLoads(page, mine);
     }
 }
 
@@ -695,9 +710,7 @@ TEST_F(WebKitBrowserControlTest, FramesThatNavigateThemselvesAreNeverThePages)
 // every scripted form (the host takes them as commands and cancels them).
 TEST_F(WebKitBrowserControlTest, TheTopFramesScriptedGameAddressesStayThePages)
 {
-    recorder.cancelNavigation = [](const CString& url, bool mainFrame) {
-        return mainFrame && url.find(L"gameCheck") != CString::npos;
-    };
+    CancelGameAddresses();
     server.AddRedirect("/r/top.html", "/user/play/g.html?gameCheck=redirect");
     const std::string other = "http://localhost:" + std::to_string(server.Port());
     server.Add("/framed.html", "<!doctype html><html><body><iframe src=\"/frame.html\"></iframe>"
@@ -745,9 +758,7 @@ TEST_F(WebKitBrowserControlTest, TheTopFramesScriptedGameAddressesStayThePages)
 // it reaches the host as the page's own.
 TEST_F(WebKitBrowserControlTest, FramesNavigatedInEveryOtherWayAreNeverThePages)
 {
-    recorder.cancelNavigation = [](const CString& url, bool mainFrame) {
-        return mainFrame && url.find(L"gameCheck") != CString::npos;
-    };
+    CancelGameAddresses();
     const std::string self = "http://127.0.0.1:" + std::to_string(server.Port());
     const std::string other = "http://localhost:" + std::to_string(server.Port());
     // %T the target, %N the case, %C runs go() at once or a second later,
@@ -856,23 +867,5 @@ TEST_F(WebKitBrowserControlTest, FramesNavigatedInEveryOtherWayAreNeverThePages)
     }
     for (const Page& top : pages) server.Add(top.path, top.html + "</body></html>");
 
-    for (const Page& top : pages) {
-        const std::string& page = top.path;
-        const std::vector<std::string>& mine = top.cases;
-        recorder.events.clear();
-        Load(page);
-        RunUntil([&] {
-            return std::all_of(mine.begin(), mine.end(), [&](const std::string& n) { return server.Hits("/b/" + n + ".png") > 0; });
-        }, 20000);
-        for (const auto& name : mine) {
-            EXPECT_GT(server.Hits("/b/" + name + ".png"), 0) << name << ": the frame's page did not load (target asked " << server.Hits("/t/" + name + ".html") << ")";
-            for (const Event& e : recorder.events) {
-                if (e.kind == "before" && e.url.find(Wide("/" + name + ".html")) != CString::npos) {
-                    EXPECT_FALSE(e.mainFrame) << name << " reached the host as the page's own: " << orv::WideToUtf8(e.url);
-                }
-            }
-        }
-        EXPECT_EQ(recorder.Count("navigated"), 1) << page;
-        EXPECT_EQ(control->GetLocationURL(), Wide(server.Url(page)));
-    }
+    for (const Page& top : pages) ExpectFramesKeepTheirLoads(top.path, top.cases);
 }
