@@ -91,6 +91,7 @@ private:
     void ReleaseHeld(unsigned id);
     void DecideNavigation(WebKitPolicyDecision* decision, const std::string& url, bool mainFrame);
     bool ConsumeMark(const std::string& url);
+    bool InPageHistory(const std::string& url) const;
     bool AskNewWindow(const std::string& url);
 
     static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);

@@ -34,6 +34,14 @@ gboolean CWebKitBrowserControl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecis
         self->DecideNavigation(decision, url, self->m_provisional);
         return TRUE;
     }
+    // A history move is started by the engine, ahead of any script of the
+    // frame's. The list holds the page's own addresses only: a frame's moves
+    // go to addresses it does not hold.
+    if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD &&
+        !self->InPageHistory(url)) {
+        self->DecideNavigation(decision, url, false);
+        return TRUE;
+    }
     // The host's own load is the page's by definition: nothing to wait for.
     if (!self->m_hostLoad.empty() && url == self->m_hostLoad) {
         self->m_hostLoad.clear();
@@ -124,6 +132,27 @@ bool CWebKitBrowserControl::ConsumeMark(const std::string& url)
     if (it == m_marks.end()) return false;
     m_marks.erase(it);
     return true;
+}
+
+bool CWebKitBrowserControl::InPageHistory(const std::string& url) const
+{
+    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(m_view);
+    const std::string exact = WithoutFragment(url);
+    auto holds = [&](GList* items) {
+        bool found = false;
+        for (GList* it = items; it && !found; it = it->next) {
+            auto* item = WEBKIT_BACK_FORWARD_LIST_ITEM(it->data);
+            for (const char* uri : { webkit_back_forward_list_item_get_uri(item),
+                                     webkit_back_forward_list_item_get_original_uri(item) })
+                if (uri && WithoutFragment(uri) == exact) found = true;
+        }
+        g_list_free(items);
+        return found;
+    };
+    WebKitBackForwardListItem* current = webkit_back_forward_list_get_current_item(list);
+    GList* items = webkit_back_forward_list_get_back_list(list);
+    if (current) items = g_list_prepend(items, current);
+    return holds(items) || holds(webkit_back_forward_list_get_forward_list(list));
 }
 
 bool CWebKitBrowserControl::AskNewWindow(const std::string& url)

@@ -54,13 +54,17 @@ const char* const kPageScript = R"JS((function () {
     if (hasFrameNamed(document, target)) return true;
     try { if (hasFrameNamed(window.top.document, target)) return true; } catch (e) {}
     try { if (hasFrameNamed(window.parent.document, target)) return true; } catch (e) {}
+    // A parent of another origin still finds its own frames by name.
+    for (var w = window; w !== window.top; w = w.parent) {
+      try { if (w.parent[target] && w.parent[target] !== window.top) return true; } catch (e) {}
+    }
     return false;
   }
   function noteFrame(el) {
     if ((el.localName === 'iframe' || el.localName === 'frame') && el.src) note('frame', el.src, false);
   }
 
-  // A frame's own navigations (script location, meta refresh, history) are
+  // A frame's own navigations (script location, meta refresh) are
   // announced in its document before the engine asks about them.
   var navigation = window.navigation;
   if (!isTop && navigation && typeof navigation.addEventListener === 'function') {

@@ -112,6 +112,13 @@ public:
     }
 };
 
+std::string Replace(std::string text, const std::string& what, const std::string& with)
+{
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+
 CString Wide(const std::string& s)
 {
     return orv::Utf8ToWide(s);
@@ -167,6 +174,38 @@ protected:
         const CString url = Wide(server.Url(path));
         control->Navigate(url, true);
         ASSERT_TRUE(RunUntil([&] { return recorder.Find("document", url) != nullptr; })) << path;
+    }
+
+    // The host takes a top-frame address with gameCheck as a command and
+    // cancels it, as the client does.
+    void CancelGameAddresses()
+    {
+        recorder.cancelNavigation = [](const CString& url, bool mainFrame) {
+            return mainFrame && url.find(L"gameCheck") != CString::npos;
+        };
+    }
+
+    // Loads a page of frames, one for each case: each case's page must load
+    // in its frame (its beacon /b/<case>.png is asked for), no navigation to
+    // one of its addresses (/<case>.html) may reach the host as the page's,
+    // and the page itself stays where it was.
+    void ExpectFramesKeepTheirLoads(const std::string& page, const std::vector<std::string>& cases)
+    {
+        recorder.events.clear();
+        Load(page);
+        RunUntil([&] {
+            return std::all_of(cases.begin(), cases.end(), [&](const std::string& n) { return server.Hits("/b/" + n + ".png") > 0; });
+        }, 30000);
+        for (const auto& name : cases) {
+            EXPECT_GT(server.Hits("/b/" + name + ".png"), 0) << name << ": the frame's page did not load";
+            for (const Event& e : recorder.events) {
+                if (e.kind == "before" && e.url.find(Wide("/" + name + ".html")) != CString::npos) {
+                    EXPECT_FALSE(e.mainFrame) << name << " reached the host as the page's own: " << orv::WideToUtf8(e.url);
+                }
+            }
+        }
+        EXPECT_EQ(recorder.Count("navigated"), 1) << page;
+        EXPECT_EQ(control->GetLocationURL(), Wide(server.Url(page)));
     }
 
     // Runs script in the page and gives its value as text.
@@ -606,9 +645,7 @@ TEST_F(WebKitAccelerationTest, ViewsMadeWithGpuRenderingOffNeverUseHardwareAccel
 // would cancel and take as a game address).
 TEST_F(WebKitBrowserControlTest, FramesThatNavigateThemselvesAreNeverThePages)
 {
-    recorder.cancelNavigation = [](const CString& url, bool mainFrame) {
-        return mainFrame && url.find(L"gameCheck") != CString::npos;
-    };
+    CancelGameAddresses();
     const std::string self = "http://127.0.0.1:" + std::to_string(server.Port());
     const std::string other = "http://localhost:" + std::to_string(server.Port());
     struct Form {
@@ -660,27 +697,12 @@ TEST_F(WebKitBrowserControlTest, FramesThatNavigateThemselvesAreNeverThePages)
     }
 
     for (const char* page : { "/frames-now.html", "/frames-later.html" }) {
-        recorder.events.clear();
-        Load(page);
         const std::string suffix = std::string(page) == "/frames-now.html" ? "-now" : "-later";
         std::vector<std::string> mine;
         for (const auto& name : cases)
             if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
                 mine.push_back(name);
-        RunUntil([&] {
-            return std::all_of(mine.begin(), mine.end(), [&](const std::string& n) { return server.Hits("/b/" + n + ".png") > 0; });
-        }, 30000);
-        for (const auto& name : mine) {
-            EXPECT_GT(server.Hits("/b/" + name + ".png"), 0) << name << ": the frame's page did not load";
-            for (const Event& e : recorder.events) {
-                if (e.kind == "before" && e.url.find(Wide("/t/" + name + ".html")) != CString::npos) {
-                    EXPECT_FALSE(e.mainFrame) << name << " reached the host as the page's own";
-                }
-            }
-        }
-        // The page itself stayed where it was.
-        EXPECT_EQ(recorder.Count("navigated"), 1) << page;
-        EXPECT_EQ(control->GetLocationURL(), Wide(server.Url(page)));
+        ExpectFramesKeepTheirLoads(page, mine);
     }
 }
 
@@ -688,23 +710,162 @@ TEST_F(WebKitBrowserControlTest, FramesThatNavigateThemselvesAreNeverThePages)
 // every scripted form (the host takes them as commands and cancels them).
 TEST_F(WebKitBrowserControlTest, TheTopFramesScriptedGameAddressesStayThePages)
 {
-    recorder.cancelNavigation = [](const CString& url, bool mainFrame) {
-        return mainFrame && url.find(L"gameCheck") != CString::npos;
+    CancelGameAddresses();
+    server.AddRedirect("/r/top.html", "/user/play/g.html?gameCheck=redirect");
+    const std::string other = "http://localhost:" + std::to_string(server.Port());
+    server.Add("/framed.html", "<!doctype html><html><body><iframe src=\"/frame.html\"></iframe>"
+                               "<iframe src=\"" + other + "/frame.html\"></iframe></body></html>");
+    const std::string sameFrame = "frames[0]";
+    auto link = [](const std::string& in, const std::string& target, const std::string& form) {
+        return "var a = " + in + ".document.createElement('a'); a.href = '" + "/user/play/g.html?gameCheck=" + form + "';" +
+               (target.empty() ? "" : "a.target = '" + target + "';") + in + ".document.body.appendChild(a); a.click()";
     };
-    const char* const scripts[] = {
+    const char* const forms[] = { "href", "assign", "replace", "meta", "link", "submit", "form-submit", "open-self",
+                                  "redirect", "frame-top", "frame-top-link" };
+    const std::string scripts[] = {
         "location.href = '/user/play/g.html?gameCheck=href'",
         "location.assign('/user/play/g.html?gameCheck=assign')",
         "location.replace('/user/play/g.html?gameCheck=replace')",
         "var m = document.createElement('meta'); m.httpEquiv = 'refresh';"
         "m.content = '0;url=/user/play/g.html?gameCheck=meta'; document.head.appendChild(m)",
+        link("window", "", "link"),
+        "var f = document.createElement('form'); f.action = '/user/play/g.html'; var i = document.createElement('input');"
+        "i.type = 'hidden'; i.name = 'gameCheck'; i.value = 'submit'; f.appendChild(i); document.body.appendChild(f); f.requestSubmit()",
+        "var f = document.createElement('form'); f.action = '/user/play/g.html'; var i = document.createElement('input');"
+        "i.type = 'hidden'; i.name = 'gameCheck'; i.value = 'form-submit'; f.appendChild(i); document.body.appendChild(f); f.submit()",
+        "window.open('/user/play/g.html?gameCheck=open-self', '_self')",
+        "location.href = '/r/top.html'",
+        sameFrame + ".eval(\"top.location.href = '/user/play/g.html?gameCheck=frame-top'\")",
+        link(sameFrame, "_top", "frame-top-link"),
     };
-    const char* const forms[] = { "href", "assign", "replace", "meta" };
     for (std::size_t i = 0; i < std::size(scripts); ++i) {
-        Load("/titled.html");
+        const bool framed = std::string(forms[i]).rfind("frame", 0) == 0;
+        Load(framed ? "/framed.html" : "/titled.html");
         recorder.events.clear();
-        Eval(std::string(scripts[i]) + "; 0");
+        Eval(scripts[i] + "; 0");
         const Event* e = WaitFor("before", Wide(server.Url(std::string("/user/play/g.html?gameCheck=") + forms[i])));
         ASSERT_NE(e, nullptr) << forms[i];
         EXPECT_TRUE(e->mainFrame) << forms[i];
     }
+}
+
+// The other ways a frame's page changes: links and forms in the frame (also
+// aimed at a sibling frame by name), its location set by its parent's or a
+// sibling's script of its own origin, a server redirect of a
+// navigation or of the frame's first address, and history moves inside the
+// frame. Each from the page's origin or another, one or two levels down, at
+// once or a second later: the frame's page loads in the frame and nothing of
+// it reaches the host as the page's own.
+TEST_F(WebKitBrowserControlTest, FramesNavigatedInEveryOtherWayAreNeverThePages)
+{
+    CancelGameAddresses();
+    const std::string self = "http://127.0.0.1:" + std::to_string(server.Port());
+    const std::string other = "http://localhost:" + std::to_string(server.Port());
+    // %T the target, %N the case, %C runs go() at once or a second later,
+    // %S the address of a sibling frame's page, %I the frame's index in its parent.
+    struct Form {
+        const char* name;
+        const char* frame;   // the frame's page
+        const char* parent;  // next to the frame in its parent
+        const char* sibling; // a sibling frame's page, if any
+        bool redirectSrc;    // the frame's own address redirects to the target
+        // A script of another origin than the frame's that sets its location
+        // announces nothing the client can see: only the same-origin case holds.
+        bool sameOriginOnly = false;
+    };
+    const char* const call = "<script>%C</script>";
+    const Form forms[] = {
+        { "link", "<a id=\"a\" href=\"%T\">a</a><script>function go() { document.getElementById('a').click(); }</script>", "", "", false },
+        { "link-self", "<a id=\"a\" target=\"_self\" href=\"%T\">a</a><script>function go() { document.getElementById('a').click(); }</script>", "", "", false },
+        { "submit", "<form id=\"f\" action=\"/t/%N.html\"><input type=\"hidden\" name=\"gameCheck\" value=\"1\"></form>"
+                    "<script>function go() { document.getElementById('f').requestSubmit(); }</script>", "", "", false },
+        { "post", "<form id=\"f\" method=\"post\" action=\"%T\"><input type=\"hidden\" name=\"a\" value=\"1\"></form>"
+                  "<script>function go() { document.getElementById('f').submit(); }</script>", "", "", false },
+        { "named", "<a id=\"a\" target=\"s-%N\" href=\"%T\">a</a><script>function go() { document.getElementById('a').click(); }</script>",
+                   "<iframe name=\"s-%N\" src=\"%S\"></iframe>", "<!doctype html><html><body>sibling</body></html>", false },
+        { "parent", "", "<script>(function () { var el = document.getElementById('x-%N'), done = false;"
+                        "el.addEventListener('load', function () { if (done) return; done = true;"
+                        "function go() { el.contentWindow.location = '%T'; } %C }); })();</script>", "", false, true },
+        { "sibling", "", "<iframe src=\"%S\"></iframe>",
+                     "<!doctype html><html><body><script>function go() { parent.frames[%I].location = '%T'; }"
+                     "window.addEventListener('load', function () { %C });</script></body></html>", false, true },
+        { "redirect", "<script>function go() { location.href = '/r/%N.html'; }</script>", "", "", false },
+        { "redirect-src", "", "", "", true },
+        // To the target and back after each load (a move before it would replace the entry), then forward.
+        { "history", "<script>function go() { location.href = '%T'; }"
+                     "window.addEventListener('load', function () {"
+                     "if (!sessionStorage.getItem('%N-went')) { sessionStorage.setItem('%N-went', '1'); %C }"
+                     "else if (!sessionStorage.getItem('%N-fwd')) { sessionStorage.setItem('%N-fwd', '1');"
+                     "setTimeout(function () { history.forward(); }, 0); } });</script>",
+                     "", "", false },
+    };
+    const char* const placements[] = { "same", "cross", "nested" };
+    // One page for each form and time, its cases side by side.
+    // A page for each form and time with its cases side by side; a history
+    // move goes back in the whole page's history, so each of those has a page.
+    struct Page {
+        std::string path, html;
+        int frames = 0;
+        std::vector<std::string> cases;
+    };
+    std::vector<Page> pages;
+    for (const bool later : { false, true }) {
+        for (const Form& form : forms) {
+            const bool history = std::string(form.name) == "history";
+            for (const char* placement : placements) {
+                const std::string name = std::string(form.name) + "-" + placement + (later ? "-later" : "-now");
+                const std::string where(placement);
+                if (form.sameOriginOnly && where != "same") continue;
+                if (pages.empty() || history || where == "same")
+                    pages.push_back({ "/others-" + (history ? name : std::string(form.name) + (later ? "-later" : "-now")) + ".html",
+                                      "<!doctype html><html><body>", 0, {} });
+                Page& top = pages.back();
+                top.cases.push_back(name);
+                // The frame's origin, and its parent's (the top page's, or an outer frame of the other origin).
+                const std::string frameOrigin = where == "cross" ? other : self;
+                const std::string parentOrigin = where == "nested" ? other : self;
+                const std::string siblingOrigin = where == "same" ? frameOrigin : (frameOrigin == self ? other : self);
+                const int index = where == "nested" ? 0 : top.frames;
+                auto fill = [&](std::string text) {
+                    text = Replace(text, "%C", later ? "setTimeout(go, 1000);" : (history ? "setTimeout(go, 0);" : "go();"));
+                    text = Replace(text, "%T", "/t/" + name + ".html?gameCheck=1");
+                    text = Replace(text, "%N", name);
+                    text = Replace(text, "%I", std::to_string(index));
+                    const std::string sibling = std::string(form.name) == "named" ? parentOrigin : siblingOrigin;
+                    return Replace(text, "%S", sibling + "/s/" + name + ".html");
+                };
+                std::string framePage = fill(form.frame);
+                if (!history && std::string(form.frame).find("go()") != std::string::npos) framePage += fill(call);
+                server.Add("/f/" + name + ".html", "<!doctype html><html><body>" + framePage + "</body></html>");
+                if (*form.sibling) server.Add("/s/" + name + ".html", fill(form.sibling));
+                std::string target = "<!doctype html><html><body>target<img src=\"/b/" + name + ".png\"></body></html>";
+                if (history)
+                    // The beacon comes on the second visit: the move forward.
+                    target = fill("<!doctype html><html><body>target<script>"
+                                  "if (!sessionStorage.getItem('%N-back')) { sessionStorage.setItem('%N-back', '1');"
+                                  "window.addEventListener('load', function () { setTimeout(function () { history.back(); }, 0); }); }"
+                                  "else document.write('<img src=\"/b/%N.png\">');</script></body></html>");
+                server.Add("/t/" + name + ".html", target);
+                server.Add("/b/" + name + ".png", "", "image/png");
+                server.AddRedirect("/r/" + name + ".html", "/t/" + name + ".html?gameCheck=1");
+                const std::string path = form.redirectSrc ? "/r/" + name + ".html" : "/f/" + name + ".html";
+                std::string element = "<iframe id=\"x-" + name + "\" src=\"" + frameOrigin + path + "\"></iframe>";
+                if (form.redirectSrc && later)
+                    element = "<script>setTimeout(function () { var f = document.createElement('iframe');"
+                              "f.src = '" + frameOrigin + path + "'; document.body.appendChild(f); }, 1000);</script>";
+                const std::string beside = fill(form.parent);
+                if (where == "nested") {
+                    server.Add("/outer/" + name + ".html", "<!doctype html><html><body>" + element + beside + "</body></html>");
+                    top.html += "<iframe src=\"" + other + "/outer/" + name + ".html\"></iframe>";
+                    ++top.frames;
+                } else {
+                    top.html += element + beside;
+                    top.frames += 1 + (beside.find("<iframe") != std::string::npos ? 1 : 0);
+                }
+            }
+        }
+    }
+    for (const Page& top : pages) server.Add(top.path, top.html + "</body></html>");
+
+    for (const Page& top : pages) ExpectFramesKeepTheirLoads(top.path, top.cases);
 }

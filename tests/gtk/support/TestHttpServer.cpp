@@ -22,13 +22,19 @@ std::string CTestHttpServer::Url(const std::string& path) const
 void CTestHttpServer::Add(const std::string& path, std::string body, std::string contentType, std::string extraHeaders)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_pages[path] = Page { std::move(body), std::move(contentType), std::move(extraHeaders), false };
+    m_pages[path] = Page { std::move(body), std::move(contentType), std::move(extraHeaders), false, {} };
 }
 
 void CTestHttpServer::AddStalled(const std::string& path, std::string firstPart)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_pages[path] = Page { std::move(firstPart), "text/html; charset=utf-8", {}, true };
+    m_pages[path] = Page { std::move(firstPart), "text/html; charset=utf-8", {}, true, {} };
+}
+
+void CTestHttpServer::AddRedirect(const std::string& path, std::string location)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_pages[path] = Page { {}, {}, {}, false, std::move(location) };
 }
 
 int CTestHttpServer::Hits(const std::string& path) const
@@ -54,6 +60,8 @@ void CTestHttpServer::Serve(SoupServerMessage* msg, const std::string& path)
     if (!found) {
         soup_server_message_set_status(msg, 404, nullptr);
         soup_server_message_set_response(msg, "text/plain", SOUP_MEMORY_COPY, "not found", 9);
+    } else if (!page.redirect.empty()) {
+        soup_server_message_set_redirect(msg, 302, page.redirect.c_str());
     } else if (page.stalled) {
         // A body announced far longer than what ever comes.
         m_server->SendRaw(msg,

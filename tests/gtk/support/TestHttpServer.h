@@ -24,6 +24,8 @@ public:
     // Sends the headers and the first part of the body, then holds the
     // connection open without finishing until the server stops.
     void AddStalled(const std::string& path, std::string firstPart);
+    // Answers path with a 302 to location.
+    void AddRedirect(const std::string& path, std::string location);
     // How many requests asked for path.
     int Hits(const std::string& path) const;
 
@@ -33,6 +35,7 @@ private:
         std::string contentType;
         std::string extraHeaders;
         bool stalled = false;
+        std::string redirect;
     };
 
     void Serve(SoupServerMessage* msg, const std::string& path);
