@@ -51,6 +51,9 @@ BOOL CTorvelApp::InitInstance()
     // start must not move the program file over the running one's or
     // rewrite its entries. It hands its address over and ends (status 0).
     if (!ClaimClient(product, start.strUserName, start.strCmdLineUrl)) return FALSE;
+    // The engine's processes start now, for the player just claimed: they
+    // come up while the machine is prepared and the windows are built.
+    orv::WarmUpWebEngine();
 
     // The program path stays whatever was set before (tests point it elsewhere).
     ClientConfig::EnvironmentInputs inputs = ClientConfig::GetEnvironmentInputs();

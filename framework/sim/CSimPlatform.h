@@ -89,6 +89,8 @@ public:
     bool m_sessionBus { true };
     std::vector<std::pair<std::wstring, std::wstring>> m_claimed;
     unsigned m_idleLimitMs { 2000 };
+    // WarmUpWebEngine calls since the last Reset.
+    int m_webEngineWarmUps { 0 };
     bool m_network { true };
     std::map<unsigned, std::function<void(bool)>> m_networkWatchers;
     unsigned m_nextNetworkWatcher { 1 };

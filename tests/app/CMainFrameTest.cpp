@@ -426,6 +426,8 @@ TEST_F(CMainFrameTest, ALaterStartHandsItsAddressOverAndEndsWithoutTouchingTheMa
     EXPECT_EQ(m_app->ExitInstance(), 0);
     EXPECT_EQ(sim::HandedStarts(L"Orvessa", L""), std::vector<std::wstring> {kGame});
     EXPECT_EQ(GetMainFrame(), nullptr);
+    // Nor did it start the web engine's processes.
+    EXPECT_EQ(sim::WebEngineWarmUps(), 0);
     // The machine preparation never ran: no entries, no settings.
     EXPECT_FALSE(orv::PathExists(m_home.Desktop()));
     EXPECT_FALSE(orv::PathExists(m_home.DataHome() + "/applications"));
