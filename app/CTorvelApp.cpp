@@ -51,9 +51,6 @@ BOOL CTorvelApp::InitInstance()
     // start must not move the program file over the running one's or
     // rewrite its entries. It hands its address over and ends (status 0).
     if (!ClaimClient(product, start.strUserName, start.strCmdLineUrl)) return FALSE;
-    // The engine's processes start now, for the player just claimed: they
-    // come up while the machine is prepared and the windows are built.
-    orv::WarmUpWebEngine();
 
     // The program path stays whatever was set before (tests point it elsewhere).
     ClientConfig::EnvironmentInputs inputs = ClientConfig::GetEnvironmentInputs();
@@ -64,6 +61,9 @@ BOOL CTorvelApp::InitInstance()
     // The id names the program's windows for the desktop (grouping, icon);
     // an empty product name still gives one.
     SetAppID(ClientAppID(m_pConfig->GetUserClientAbout()).c_str());
+    // The engine's processes start now, for the player claimed above and in
+    // the data folders the id names: they come up while the windows are built.
+    orv::WarmUpWebEngine();
 
     auto* frame = new CMainFrame;
     frame->m_strUserName = start.strUserName;

@@ -58,8 +58,11 @@ WebKitWebView*& WarmView()
 void CWebKitBrowserControl::WarmUp()
 {
     static bool done = false;
-    if (done || !g_controls.empty()) return;
+    if (done) return;
     done = true;
+    // Too late once a view is made: it started processes of its own.
+    for (CWebKitBrowserControl* control : g_controls)
+        if (control->m_view) return;
     // A blank page needs no GPU, whatever the player's views are allowed.
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);

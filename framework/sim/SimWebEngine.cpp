@@ -7,6 +7,10 @@ namespace orv {
 int WebEngineMajorVersion() { return 0; }
 
 // Nothing to start headless; tests see that it was asked for.
-void WarmUpWebEngine() { ++sim::CSimPlatform::Get().m_webEngineWarmUps; }
+void WarmUpWebEngine()
+{
+    sim::CSimPlatform& platform = sim::CSimPlatform::Get();
+    platform.m_webEngineWarmUps.push_back(platform.m_appId);
+}
 
 } // namespace orv

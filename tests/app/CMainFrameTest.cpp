@@ -173,7 +173,7 @@ TEST_F(CMainFrameTest, StartAsksForTheLoginPageFirstAndLeavesTheTrayAndUpdateChe
             bool gameWindowBuilt = true;
             bool anyWindowShown = true;
             bool trayIcon = true;
-            int warmUps = 0;
+            std::vector<std::wstring> warmUps;
         } seen;
         CSimBrowserControl::SetNavigateObserver([&seen](const CString& url) {
             if (url != kHome || seen.homeAsks++) return;
@@ -191,7 +191,9 @@ TEST_F(CMainFrameTest, StartAsksForTheLoginPageFirstAndLeavesTheTrayAndUpdateChe
         m_started = true;
 
         EXPECT_EQ(seen.homeAsks, 1);
-        EXPECT_EQ(seen.warmUps, 1); // the engine was started before its first view
+        // The engine was started before its first view, once the program's
+        // id, which names the engine's data folders, was set.
+        EXPECT_EQ(seen.warmUps, std::vector<std::wstring> {L"Lunvale.Orvessa.1"});
         EXPECT_FALSE(seen.gameWindowBuilt);
         EXPECT_FALSE(seen.anyWindowShown);
         EXPECT_FALSE(seen.trayIcon);
@@ -209,7 +211,7 @@ TEST_F(CMainFrameTest, StartAsksForTheLoginPageFirstAndLeavesTheTrayAndUpdateChe
         Settle();
         EXPECT_NE(orv::FindTrayIcon(frame->m_hWnd, TRAY_ICON_ID), nullptr);
         EXPECT_NE(frame->m_pDownloader, nullptr);
-        EXPECT_EQ(sim::WebEngineWarmUps(), 1);
+        EXPECT_EQ(sim::WebEngineWarmUps().size(), 1u);
         Exit();
         ClientConfig::DestroyInstance();
         SkinManager::ResetInstanceForTesting();
@@ -495,7 +497,7 @@ TEST_F(CMainFrameTest, ALaterStartHandsItsAddressOverAndEndsWithoutTouchingTheMa
     EXPECT_EQ(sim::HandedStarts(L"Orvessa", L""), std::vector<std::wstring> {kGame});
     EXPECT_EQ(GetMainFrame(), nullptr);
     // Nor did it start the web engine's processes.
-    EXPECT_EQ(sim::WebEngineWarmUps(), 0);
+    EXPECT_TRUE(sim::WebEngineWarmUps().empty());
     // The machine preparation never ran: no entries, no settings.
     EXPECT_FALSE(orv::PathExists(m_home.Desktop()));
     EXPECT_FALSE(orv::PathExists(m_home.DataHome() + "/applications"));
