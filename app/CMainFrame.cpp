@@ -119,17 +119,6 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
         !runPlugin.empty())
         RunProgramInFolder(GetModulePath(FALSE), runPlugin);
 
-    AddTrayIcon();
-
-    m_pDownloader = new CDownloadThread;
-    m_pDownloader->Start(FALSE);
-
-    StartUpdateCheck();
-
-    if (m_menuTray.LoadMenu(IDR_TRAY_MENU)) {
-        if (CMenu* popup = m_menuTray.GetSubMenu(0)) orv::SetNotifyIconMenu(m_hWnd, TRAY_ICON_ID, *popup);
-    }
-
     m_pSkin = SkinManager::GetInstance();
     orv::SetIEViewLinks({this, this});
 
@@ -137,10 +126,12 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     m_pLoginWnd->CreateWnd(GetDesktopWindow(), kSkinWndExStyle, kSkinWndStyle);
     g_pLoginWnd = m_pLoginWnd;
 
+    // The login page is asked for as soon as its view exists: its load
+    // overlaps the game window's creation and the first show.
+    if (m_pLoginWnd->m_ieWnd) m_pLoginWnd->m_ieWnd->m_view.Navigate(config.GetHomeUrl());
+
     m_pGameWnd = new CGameWnd("GAMEWND");
     m_pGameWnd->CreateWnd(GetDesktopWindow(), kSkinWndExStyle, kSkinWndStyle);
-
-    if (m_pLoginWnd->m_ieWnd) m_pLoginWnd->m_ieWnd->m_view.Navigate(config.GetHomeUrl());
 
     if (!m_strUserName.empty()) {
         // The login window shows while the signing server is asked, so that
@@ -156,8 +147,26 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     } else {
         m_pLoginWnd->ShowSkinWindow(TRUE);
     }
+    // The tray and the update check wait until the window is up.
+    PostMessage(WM_AFTER_FIRST_SHOW, 0, 0);
     // Starts that came while the frame was being made.
     if (!g_laterStarts.empty()) PostMessage(WM_LATER_START, 0, 0);
+    return 0;
+}
+
+LRESULT CMainFrame::OnAfterFirstShow(WPARAM, LPARAM)
+{
+    if (m_pDownloader) return 0;
+    AddTrayIcon();
+
+    m_pDownloader = new CDownloadThread;
+    m_pDownloader->Start(FALSE);
+
+    StartUpdateCheck();
+
+    if (m_menuTray.LoadMenu(IDR_TRAY_MENU)) {
+        if (CMenu* popup = m_menuTray.GetSubMenu(0)) orv::SetNotifyIconMenu(m_hWnd, TRAY_ICON_ID, *popup);
+    }
     return 0;
 }
 
@@ -186,6 +195,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GAME_CLOSED: return OnDeleteClosingGameWnd(wParam, lParam);
     case WM_LATER_START: return OnLaterStart(wParam, lParam);
     case WM_GAME_URL_READY: return OnGameUrlReady(wParam, lParam);
+    case WM_AFTER_FIRST_SHOW: return OnAfterFirstShow(wParam, lParam);
     default: return CFrameWnd::WindowProc(message, wParam, lParam);
     }
 }

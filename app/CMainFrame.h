@@ -27,6 +27,7 @@ constexpr UINT WM_GS_NAME = WM_USER + 106;           // 0x046A
 constexpr UINT WM_NEW_MSG = WM_USER + 107;           // 0x046B
 constexpr UINT WM_GAME_CLOSED = WM_USER + 108;       // 0x046C
 constexpr UINT WM_LATER_START = WM_USER + 109;       // 0x046D, QueueLaterStart
+constexpr UINT WM_AFTER_FIRST_SHOW = WM_USER + 110;  // 0x046E, posted by OnCreate
 constexpr UINT WM_GAME_URL_READY = WM_USER + 120;    // 0x0478; lParam: the request's number
 
 constexpr UINT TRAY_ICON_ID = 200;
@@ -82,6 +83,9 @@ protected:
     LRESULT OnDeleteClosingGameWnd(WPARAM wParam, LPARAM lParam);
     LRESULT OnLaterStart(WPARAM wParam, LPARAM lParam);
     LRESULT OnGameUrlReady(WPARAM wParam, LPARAM lParam);
+    // What the start needs only once its first window is up: the tray
+    // icon, the download worker and the update check.
+    LRESULT OnAfterFirstShow(WPARAM wParam, LPARAM lParam);
 
     void AddTrayIcon();
     void ShowTrayMenu();

@@ -52,15 +52,19 @@ BOOL CTorvelApp::InitInstance()
     // rewrite its entries. It hands its address over and ends (status 0).
     if (!ClaimClient(product, start.strUserName, start.strCmdLineUrl)) return FALSE;
 
+    // The id names the program's windows for the desktop (grouping, icon)
+    // and the web engine's data folders; an empty product name still gives
+    // one. The store's product name is the built-in document's, read above.
+    SetAppID(ClientAppID(product).c_str());
+    // The engine's processes start now, for the player claimed above: they
+    // come up while the machine is prepared and the windows are built.
+    orv::WarmUpWebEngine();
+
     // The program path stays whatever was set before (tests point it elsewhere).
     ClientConfig::EnvironmentInputs inputs = ClientConfig::GetEnvironmentInputs();
     if (!inputs.webEngineMajorVersion) inputs.webEngineMajorVersion = orv::WebEngineMajorVersion;
     ClientConfig::SetEnvironmentInputs(std::move(inputs));
     m_pConfig = ClientConfig::Instance();
-
-    // The id names the program's windows for the desktop (grouping, icon);
-    // an empty product name still gives one.
-    SetAppID(ClientAppID(m_pConfig->GetUserClientAbout()).c_str());
 
     auto* frame = new CMainFrame;
     frame->m_strUserName = start.strUserName;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "framework/core/Text.h"
 #include "framework/gtk/CGtkNativeChild.h"
@@ -45,7 +46,34 @@ WebKitWebContext* ClientContext()
     return context;
 }
 
+// The view WarmUp made, until the first real view takes its web process over.
+WebKitWebView*& WarmView()
+{
+    static WebKitWebView* view = nullptr;
+    return view;
+}
+
 } // namespace
+
+void CWebKitBrowserControl::WarmUp()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // Too late once a view is made: it started processes of its own.
+    for (CWebKitBrowserControl* control : g_controls)
+        if (control->m_view) return;
+    // A blank page needs no GPU, whatever the player's views are allowed.
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    WebKitWebView* view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ClientContext(), "settings", settings, nullptr));
+    g_object_unref(settings);
+    g_object_ref_sink(view);
+    // The engine starts a page's web process with its first load.
+    webkit_web_view_load_uri(view, "about:blank");
+    WarmView() = view;
+}
 
 void CWebKitBrowserControl::SetPlayer(const std::wstring& player)
 {
@@ -169,6 +197,7 @@ void CWebKitBrowserControl::EnsureView()
             related = other->m_view;
             break;
         }
+    if (!related) related = WarmView();
     // A related view shares its context; the first one takes the client's.
     m_view = related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
                                                     m_settings, "user-content-manager", m_content, nullptr))
@@ -187,6 +216,11 @@ void CWebKitBrowserControl::EnsureView()
     webkit_web_view_set_background_color(m_view, &m_background);
     gtk_container_add(GTK_CONTAINER(m_box), GTK_WIDGET(m_view));
     gtk_widget_show(GTK_WIDGET(m_view));
+    // Its web process now has a page of ours: the warm one has done its work.
+    if (WebKitWebView* warm = std::exchange(WarmView(), nullptr)) {
+        gtk_widget_destroy(GTK_WIDGET(warm));
+        g_object_unref(warm);
+    }
 }
 
 void CWebKitBrowserControl::SetBackgroundColor(COLORREF colour)

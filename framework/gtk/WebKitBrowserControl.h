@@ -69,6 +69,10 @@ public:
     // The player whose client this is (empty: none): the views made from now
     // on keep the web engine's data in that player's own folders.
     static void SetPlayer(const std::wstring& player);
+    // Starts the engine's network and web processes before the first view
+    // (after SetPlayer: they serve that player's data); the first view is
+    // made related to the warm one and shares its web process.
+    static void WarmUp();
 
 private:
     struct Mark {

@@ -328,6 +328,7 @@ void CSimPlatform::Reset()
     m_active = m_underPointer = m_grab = nullptr;
     m_grabLeft = m_swallowRelease = false;
     m_idleLimitMs = 2000;
+    m_webEngineWarmUps.clear();
     m_appId.clear();
     m_instances.clear();
     m_claimed.clear();

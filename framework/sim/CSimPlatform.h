@@ -89,6 +89,8 @@ public:
     bool m_sessionBus { true };
     std::vector<std::pair<std::wstring, std::wstring>> m_claimed;
     unsigned m_idleLimitMs { 2000 };
+    // The program's id at each WarmUpWebEngine call since the last Reset.
+    std::vector<std::wstring> m_webEngineWarmUps;
     bool m_network { true };
     std::map<unsigned, std::function<void(bool)>> m_networkWatchers;
     unsigned m_nextNetworkWatcher { 1 };

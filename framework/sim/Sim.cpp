@@ -279,4 +279,6 @@ std::vector<std::pair<std::wstring, std::wstring>> HeldInstances()
     return held;
 }
 
+std::vector<std::wstring> WebEngineWarmUps() { return P().m_webEngineWarmUps; }
+
 } // namespace orv::sim

@@ -138,6 +138,10 @@ bool StartAgain(const std::wstring& program, const std::wstring& player, const s
 // The clients this process holds.
 std::vector<std::pair<std::wstring, std::wstring>> HeldInstances();
 
+// The program's id (SetAppID) at each time the web engine was asked to
+// start its processes early: the engine names its data folders after it.
+std::vector<std::wstring> WebEngineWarmUps();
+
 // A native child that remembers where the framework placed it.
 class CRecordingNativeChild : public INativeChild {
 public:

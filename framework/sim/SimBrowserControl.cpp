@@ -25,7 +25,18 @@ bool IsAboutAddress(const CString& url)
     return LowerAscii(url.substr(0, 6)) == L"about:";
 }
 
+std::function<void(const CString&)>& NavigateObserver()
+{
+    static std::function<void(const CString&)> observer;
+    return observer;
+}
+
 } // namespace
+
+void CSimBrowserControl::SetNavigateObserver(std::function<void(const CString& url)> observer)
+{
+    NavigateObserver() = std::move(observer);
+}
 
 CSimBrowserControl::CSimBrowserControl(IBrowserEvents& events, const BrowserOptions& options)
     : m_events(events)
@@ -111,6 +122,7 @@ void CSimBrowserControl::Navigate(const CString& url, bool silent)
     m_failurePage.clear();
     m_silent = silent;
     m_requested.push_back(url);
+    if (NavigateObserver()) NavigateObserver()(url);
     if (IsAboutAddress(url)) {
         m_watch.Settled();
     } else {

@@ -5,6 +5,7 @@
 // for the same page, in the same order, with the same rules (frames, new
 // windows, the pop-up limit, the engine made at the first real navigation).
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -33,6 +34,8 @@ public:
     // The live headless views, oldest first; null when control is another kind.
     static std::vector<CSimBrowserControl*> Instances();
     static CSimBrowserControl* From(CBrowserControl* control);
+    // Tests: hears every Navigate as it is asked for (empty: nobody).
+    static void SetNavigateObserver(std::function<void(const CString& url)> observer);
 
     // --- The page's actions. Each raises its events at once. ---
     // A link click: target "", "_self", "_top" or "_parent" navigates the page;

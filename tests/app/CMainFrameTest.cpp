@@ -150,6 +150,76 @@ TEST_F(CMainFrameTest, CommandLineAddressOpensTheGameAndClosingItEndsTheProgram)
     EXPECT_TRUE(ExitCommandEndsTheProgram());
 }
 
+// The login page's load is asked for before the rest of the start is built,
+// so that the engine loads it meanwhile; the tray, the download worker and
+// the update check come only once the first window is up.
+TEST_F(CMainFrameTest, StartAsksForTheLoginPageFirstAndLeavesTheTrayAndUpdateCheckForLater)
+{
+    struct Case {
+        const char* name;
+        std::vector<CString> args;
+        bool inGame;
+    };
+    const Case cases[] = {
+        {"plain start", {L"/home/player/Downloads/orvessa"}, false},
+        {"account name", {L"/home/player/Downloads/client_alice.bin"}, false},
+        {"command-line game address", {L"/home/player/orvessa", kGame}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orv::CSimTray tray;
+        struct Seen {
+            int homeAsks = 0;
+            bool gameWindowBuilt = true;
+            bool anyWindowShown = true;
+            bool trayIcon = true;
+            std::vector<std::wstring> warmUps;
+        } seen;
+        CSimBrowserControl::SetNavigateObserver([&seen](const CString& url) {
+            if (url != kHome || seen.homeAsks++) return;
+            CMainFrame* frame = GetMainFrame();
+            seen.gameWindowBuilt = frame && frame->m_pGameWnd;
+            seen.anyWindowShown = frame && (Visible(frame->m_pLoginWnd) || Visible(frame->m_pGameWnd));
+            seen.trayIcon = frame && orv::FindTrayIcon(frame->m_hWnd, TRAY_ICON_ID);
+            seen.warmUps = sim::WebEngineWarmUps();
+        });
+        orv::SetCommandLineArgs(c.args);
+        m_app = std::make_unique<CTorvelApp>();
+        const BOOL started = m_app->InitInstance();
+        CSimBrowserControl::SetNavigateObserver({});
+        ASSERT_TRUE(started);
+        m_started = true;
+
+        EXPECT_EQ(seen.homeAsks, 1);
+        // The engine was started before its first view, once the program's
+        // id, which names the engine's data folders, was set.
+        EXPECT_EQ(seen.warmUps, std::vector<std::wstring> {L"Lunvale.Orvessa.1"});
+        EXPECT_FALSE(seen.gameWindowBuilt);
+        EXPECT_FALSE(seen.anyWindowShown);
+        EXPECT_FALSE(seen.trayIcon);
+
+        // The start's window is up before the event loop runs; the tray and
+        // the worker are not.
+        CMainFrame* frame = Frame();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(frame->m_pGameWnd, nullptr);
+        EXPECT_EQ(Visible(frame->m_pGameWnd), c.inGame);
+        EXPECT_EQ(Visible(frame->m_pLoginWnd), !c.inGame);
+        EXPECT_EQ(orv::FindTrayIcon(frame->m_hWnd, TRAY_ICON_ID), nullptr);
+        EXPECT_EQ(frame->m_pDownloader, nullptr);
+
+        Settle();
+        EXPECT_NE(orv::FindTrayIcon(frame->m_hWnd, TRAY_ICON_ID), nullptr);
+        EXPECT_NE(frame->m_pDownloader, nullptr);
+        EXPECT_EQ(sim::WebEngineWarmUps().size(), 1u);
+        Exit();
+        ClientConfig::DestroyInstance();
+        SkinManager::ResetInstanceForTesting();
+        sim::Reset();
+        sim::SetWorkArea({0, 0, 1920, 1040});
+    }
+}
+
 TEST_F(CMainFrameTest, TheRoadOfALoginAndBack)
 {
     Start();
@@ -426,6 +496,8 @@ TEST_F(CMainFrameTest, ALaterStartHandsItsAddressOverAndEndsWithoutTouchingTheMa
     EXPECT_EQ(m_app->ExitInstance(), 0);
     EXPECT_EQ(sim::HandedStarts(L"Orvessa", L""), std::vector<std::wstring> {kGame});
     EXPECT_EQ(GetMainFrame(), nullptr);
+    // Nor did it start the web engine's processes.
+    EXPECT_TRUE(sim::WebEngineWarmUps().empty());
     // The machine preparation never ran: no entries, no settings.
     EXPECT_FALSE(orv::PathExists(m_home.Desktop()));
     EXPECT_FALSE(orv::PathExists(m_home.DataHome() + "/applications"));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 #include "browser/CDocHostSite.h"
 #include "framework/core/Text.h"
@@ -432,6 +433,65 @@ TEST_F(WebKitBrowserControlTest, AViewWithoutAPageGetsItsEnginePageQuietlyOnceAn
 
     second.reset();
     gtk_widget_destroy(hidden);
+}
+
+// The engine's processes started ahead of the first view, as the client's
+// start does before it builds its windows.
+class WebKitWarmUpTest : public WebKitBrowserControlTest {
+protected:
+    void SetUp() override
+    {
+        orv::WarmUpWebEngine();
+        WebKitBrowserControlTest::SetUp();
+    }
+
+    // The web processes this process started that still run.
+    static std::vector<int> WebProcesses()
+    {
+        std::vector<int> found;
+        GDir* dir = g_dir_open("/proc", 0, nullptr);
+        if (!dir) return found;
+        while (const char* name = g_dir_read_name(dir)) {
+            if (!g_ascii_isdigit(name[0])) continue;
+            gchar* path = g_build_filename("/proc", name, "stat", nullptr);
+            gchar* stat = nullptr;
+            if (g_file_get_contents(path, &stat, nullptr, nullptr)) {
+                const std::string text = stat;
+                const auto open = text.find('('), close = text.rfind(')');
+                if (open != std::string::npos && close != std::string::npos && close + 4 < text.size()) {
+                    const std::string command = text.substr(open + 1, close - open - 1);
+                    const int parent = std::atoi(text.c_str() + close + 4);
+                    if (parent == int(getpid()) && command.rfind("WebKitWebProces", 0) == 0) found.push_back(std::atoi(name));
+                }
+            }
+            g_free(stat);
+            g_free(path);
+        }
+        g_dir_close(dir);
+        return found;
+    }
+};
+
+TEST_F(WebKitWarmUpTest, TheFirstViewTakesTheWarmWebProcessOverAndItsPageLoadsAsEveryPage)
+{
+    // Started before any view of the host's exists.
+    std::vector<int> warm;
+    ASSERT_TRUE(RunUntil([&] { return !(warm = WebProcesses()).empty(); }));
+    ASSERT_EQ(warm.size(), 1u);
+    EXPECT_EQ(control->GetWebView(), nullptr);
+
+    const CString url = Wide(server.Url("/titled.html"));
+    Load("/titled.html");
+    EXPECT_LT(recorder.IndexOf("before", url), recorder.IndexOf("navigated", url));
+    for (const Event& e : recorder.events) EXPECT_EQ(e.url.find(L"about:"), CString::npos) << e.kind;
+    EXPECT_EQ(Eval("document.title"), "Titled");
+    // The page runs in the process started early, and no other one is left.
+    RunFor(300);
+    EXPECT_EQ(WebProcesses(), warm);
+    // A later call starts nothing more.
+    orv::WarmUpWebEngine();
+    RunFor(300);
+    EXPECT_EQ(WebProcesses(), warm);
 }
 
 TEST_F(WebKitBrowserControlTest, AboutPagesNeedNoEngineAndTheSentinelLoadsUnderItsAddress)
