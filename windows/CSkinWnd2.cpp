@@ -155,18 +155,24 @@ void CSkinWnd2::PaintBuffered()
     if (client.bottom < client.top) std::swap(client.top, client.bottom);
     const int width = client.Width(), height = client.Height();
 
-    // The buffer is kept between paints; the background fill covers all of it.
-    // Composed at device pixels, drawn in skin units.
-    CDC* memDC = m_paintCache.BackBuffer(width, height, SkinWindowScale(*this));
-    if (!memDC) {
+    // The buffer is kept between paints: while it holds the last picture,
+    // only what was invalidated is composed again and shown. Composed at
+    // device pixels, drawn in skin units.
+    const int scale = SkinWindowScale(*this);
+    const RECT area = SkinPaintArea(m_paintCache.BackBitmap(), width, height, scale, ps.rcPaint, client);
+    CDC* memDC = m_paintCache.BackBuffer(width, height, scale);
+    if (!memDC || area.IsEmpty()) {
         EndPaint(&ps);
         return;
     }
+    const bool full = area == client;
+    memDC->SaveDC();
+    if (!full) memDC->IntersectClipRect(area);
     DrawBackground(*memDC, client);
     CGraphics graphics(memDC);
 
     for (const auto& button : m_buttons)
-        if (button->IsWindowVisible()) button->DrawTo(*memDC);
+        if (button->IsWindowVisible() && (full || Overlaps(button->PaintedRect(), area))) button->DrawTo(*memDC);
 
     DrawCaption(*memDC, graphics);
 
@@ -178,8 +184,10 @@ void CSkinWnd2::PaintBuffered()
         if (!skin || !skin->GetFont(font)) continue;
         DrawSkinText(graphics, text.title, text.color, font, SkinTextLayout(text, client));
     }
+    memDC->RestoreDC(-1);
 
-    PresentBitmap(m_paintCache.BackBitmap());
+    if (full) PresentBitmap(m_paintCache.BackBitmap());
+    else PresentBitmap(m_paintCache.BackBitmap(), area);
     EndPaint(&ps);
 }
 
