@@ -166,6 +166,21 @@ protected:
         RegisterSkinArt();
     }
 
+    template <class Wnd>
+    static void ShowAndCheck(Wnd& wnd, const RepaintCase& c)
+    {
+        ASSERT_TRUE(wnd.CreateWnd(GetDesktopWindow(), WS_EX_APPWINDOW, kStyle));
+        wnd.ShowSkinWindow(TRUE);
+        sim::RunPending();
+        for (const wchar_t* name : {L"vip", L"pay", L"kf"}) ASSERT_TRUE(wnd.FindButton(name, nullptr));
+        Scene scene{wnd, [&wnd](const wchar_t* name) -> CSkinButton& {
+                        CSkinButton* button = nullptr;
+                        wnd.FindButton(name, &button);
+                        return *button;
+                    }};
+        Check(scene, c);
+    }
+
     // The change presents exactly what it changed (the button's painted
     // area before and after, or all of the window), and what the desktop
     // then shows is what a whole paint of the same state shows.
@@ -212,16 +227,7 @@ TEST_P(SkinRepaintTest, TheGameWindowDrawsAgainOnlyWhatChanged)
                                  <IMG name="top" stand="1100" left="0" top="0" strech="1"/>)") +
                 kButtons + "</G>");
         CGameWnd game("G");
-        ASSERT_TRUE(game.CreateWnd(GetDesktopWindow(), WS_EX_APPWINDOW, kStyle));
-        game.ShowSkinWindow(TRUE);
-        sim::RunPending();
-        Scene scene{game, [&game](const wchar_t* name) -> CSkinButton& {
-                        CSkinButton* button = nullptr;
-                        game.FindButton(name, &button);
-                        return *button;
-                    }};
-        for (const wchar_t* name : {L"vip", L"pay", L"kf"}) ASSERT_TRUE(game.FindButton(name, nullptr));
-        Check(scene, c);
+        ShowAndCheck(game, c);
     }
 }
 
@@ -232,16 +238,7 @@ TEST_P(SkinRepaintTest, TheLayeredWindowDrawsAgainOnlyWhatChanged)
         UseSkin(std::string(R"(<L width="300" height="200"><IMG name="bg" stand="1110" left="0" top="0"/>)") + kButtons +
                 "</L>");
         CLoginPainter login;
-        ASSERT_TRUE(login.CreateWnd(GetDesktopWindow(), WS_EX_APPWINDOW, kStyle));
-        login.ShowSkinWindow(TRUE);
-        sim::RunPending();
-        Scene scene{login, [&login](const wchar_t* name) -> CSkinButton& {
-                        CSkinButton* button = nullptr;
-                        login.FindButton(name, &button);
-                        return *button;
-                    }};
-        for (const wchar_t* name : {L"vip", L"pay", L"kf"}) ASSERT_TRUE(login.FindButton(name, nullptr));
-        Check(scene, c);
+        ShowAndCheck(login, c);
     }
 }
 
