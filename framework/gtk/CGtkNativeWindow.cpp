@@ -307,29 +307,15 @@ void CGtkNativeWindow::UpdateShape(const RECT* changed)
     // One pass over the alpha (over the changed rows alone when the rest is
     // known); the server's shape changes only when the outline did (a hover
     // or a text does not move it).
-    std::vector<RECT> runs;
     if (changed && m_shaped) {
-        const int from = std::clamp(int(changed->top) * sy, 0, height);
-        const int to = std::clamp(int(changed->bottom) * sy, from, height);
-        std::vector<RECT> rows = orv::OpaqueRuns(data + std::size_t(from) * std::size_t(stride), width, to - from, stride);
-        for (RECT& r : rows) {
-            r.top += from;
-            r.bottom += from;
-        }
-        // The runs are in row order: those of the changed rows are one stretch.
-        auto rowBelow = [](const RECT& r, int y) { return r.top < y; };
-        auto first = std::lower_bound(m_shapeRuns.begin(), m_shapeRuns.end(), from, rowBelow);
-        auto last = std::lower_bound(first, m_shapeRuns.end(), to, rowBelow);
-        if (std::equal(first, last, rows.begin(), rows.end())) return;
-        runs.reserve(m_shapeRuns.size() - std::size_t(last - first) + rows.size());
-        runs.insert(runs.end(), m_shapeRuns.begin(), first);
-        runs.insert(runs.end(), rows.begin(), rows.end());
-        runs.insert(runs.end(), last, m_shapeRuns.end());
+        if (!orv::UpdateOpaqueRuns(m_shapeRuns, data, width, height, stride, int(changed->top) * sy,
+                                   int(changed->bottom) * sy))
+            return;
     } else {
-        runs = orv::OpaqueRuns(data, width, height, stride);
+        std::vector<RECT> runs = orv::OpaqueRuns(data, width, height, stride);
         if (m_shaped && runs == m_shapeRuns) return;
+        m_shapeRuns = std::move(runs);
     }
-    m_shapeRuns = std::move(runs);
     std::vector<cairo_rectangle_int_t> rects;
     rects.reserve(m_shapeRuns.size());
     for (const RECT& r : m_shapeRuns) {
