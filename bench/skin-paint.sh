@@ -24,7 +24,7 @@ run() { # label binary
     "$2" --benchmark_filter="${FILTER:-.}" --benchmark_color=false --benchmark_enable_random_interleaving=true \
         --benchmark_repetitions=9 --benchmark_min_time=0.1 \
         --benchmark_report_aggregates_only=true 2>/dev/null |
-        sed -n 's/^\(.*\): \([0-9.]*\) x the copy.*/\1|\2/p' |
+        sed -e 's/\x1b\[[0-9;]*m//g' -n -e 's/^\(.*\): \([0-9.]*\) x the copy.*/\1|\2/p' |
         while IFS='|' read -r paint ratio; do
             printf '%s|%s|%s|%s\n' "$1" "$paint" "$ratio" "$load" | tee -a "$out"
         done
