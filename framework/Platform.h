@@ -114,6 +114,13 @@ public:
     // A surface with a cairo device scale covers its size divided by that
     // scale, in client coordinates.
     virtual void PresentSurface(cairo_surface_t* surface) = 0;
+    // The same, when only `area` (client coordinates) of the picture changed
+    // since this surface was last presented: only that part is drawn again.
+    virtual void PresentSurfaceArea(cairo_surface_t* surface, const RECT& area)
+    {
+        (void)area;
+        PresentSurface(surface);
+    }
     // Device pixels per unit of client coordinates on the window's monitor
     // (1, or 2 on a screen at scale 2). Geometry and input stay in units.
     virtual int GetScaleFactor() { return 1; }

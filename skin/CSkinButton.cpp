@@ -1,5 +1,6 @@
 #include "skin/CSkinButton.h"
 
+#include <algorithm>
 #include <string>
 
 #include "framework/window/Cursor.h"
@@ -122,6 +123,45 @@ void CSkinButton::InvalidateOwner(const RECT& rect)
     if (CWnd* owner = GetParent()) owner->InvalidateRect(&rect, TRUE);
 }
 
+namespace {
+
+RECT Bounds(const RECT& a, const RECT& b)
+{
+    if (a.IsEmpty()) return b;
+    if (b.IsEmpty()) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+} // namespace
+
+RECT CSkinButton::PaintedRect() const
+{
+    // The same geometry as DrawTo's.
+    RECT R = RectInOwner();
+    if (!m_curImage) return R;
+    const int imageW = m_curImage->GetWidth();
+    const int imageH = m_curImage->GetHeight();
+    if (R.Width() < imageW || R.Height() < imageH) R = {R.left, R.top, R.left + imageW, R.top + imageH};
+    RECT out = R;
+    // A caption's box is moved down by up to 3 and clipped to it.
+    if (!m_desc.title.empty()) out.bottom += 3;
+    if (HasBitmap(m_icon.get())) {
+        const int iconW = m_icon->GetWidth(), iconH = m_icon->GetHeight();
+        int x = R.left;
+        if (m_desc.style == 3) {
+            const CTextFont measure(kDefaultDCFontFamily, kDefaultDCFontSize, 0);
+            x = R.left + R.Width() / 2 + (m_desc.title.empty() ? 0 : int(CGraphics::MeasureString(m_desc.title, measure).cx)) / 2;
+        }
+        // Every placement DrawTo picks (centred, 5 in, 5 down, at the right
+        // edge, after the caption) lies inside this box.
+        out = Bounds(out, RECT {std::min<LONG>(x, R.left) - iconW, R.top - iconH, std::max<LONG>(x, R.right) + iconW,
+                                R.bottom + 5 + iconH});
+    }
+    if (HasBitmap(m_icon1.get()))
+        out = Bounds(out, RECT {R.left + 62 - m_icon1->GetWidth(), R.top + 62 - m_icon1->GetHeight(), R.left + 62, R.top + 62});
+    return out;
+}
+
 void CSkinButton::LoadStateImages(int first)
 {
     m_curImage = nullptr;
@@ -141,14 +181,16 @@ void CSkinButton::LoadStateImages(int first)
 
 void CSkinButton::SetImages(int first)
 {
+    const RECT before = PaintedRect();
     LoadStateImages(first);
-    InvalidateOwner(RectInOwner());
+    InvalidateOwner(Bounds(before, PaintedRect()));
 }
 
 void CSkinButton::SetCaption(const CString& text)
 {
+    const RECT before = PaintedRect();
     m_desc.title = text;
-    InvalidateOwner(RectInOwner());
+    InvalidateOwner(Bounds(before, PaintedRect()));
 }
 
 void CSkinButton::SetText(const wchar_t* text)
@@ -173,6 +215,7 @@ void CSkinButton::StopFlash(const CString& text)
 void CSkinButton::UpdateStateImage()
 {
     CImageEx* previous = m_curImage;
+    const RECT before = PaintedRect();
     if (m_desc.check == 0) {
         CImageEx* normal = m_stateImages[kState_Normal].get();
         CImageEx* image = normal;
@@ -182,17 +225,16 @@ void CSkinButton::UpdateStateImage()
         }
         m_curImage = image;
     }
-    if (m_curImage == previous || !m_curImage) return;
+    // The caption's colour follows the hot and checked states even where the image does not.
+    const bool colourChanged = !m_desc.title.empty() && m_desc.hotcolor != m_desc.color &&
+                               bool(m_hot || m_checked) != bool(m_paintedHot);
+    if (!m_curImage || (m_curImage == previous && !colourChanged)) return;
     // An image without a bitmap keeps the button's size, so that it stays
     // where the pointer can find it.
-    RECT r = RectInOwner();
-    if (HasBitmap(m_curImage)) {
+    if (m_curImage != previous && HasBitmap(m_curImage))
         SetWindowPos(nullptr, 0, 0, m_curImage->GetWidth(), m_curImage->GetHeight(),
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        r.right = r.left + m_curImage->GetWidth();
-        r.bottom = r.top + m_curImage->GetHeight();
-    }
-    InvalidateOwner(r);
+    InvalidateOwner(Bounds(before, PaintedRect()));
 }
 
 void CSkinButton::OnPaint()
@@ -291,7 +333,8 @@ void CSkinButton::DrawTo(CDC& dc)
         if (SkinManager* skin = SkinManager::GetInstance()) skin->GetFont(fd);
         font = std::make_unique<CTextFont>(fd.family, float(fd.size), fd.style);
     }
-    const COLORREF color = (m_hot || m_checked) ? m_desc.hotcolor : m_desc.color;
+    m_paintedHot = m_hot || m_checked;
+    const COLORREF color = m_paintedHot ? m_desc.hotcolor : m_desc.color;
     const CString& caption = m_desc.title;
     auto drawCaption = [&] {
         if (font && !caption.empty()) graphics.DrawString(caption, *font, L, m_format, color);

@@ -45,6 +45,9 @@ public:
     // 0 normal, 1 hot, 2 pressed.
     const CImageEx* GetStateImage(int state) const { return m_stateImages[std::size_t(state)].get(); }
     const CImageEx* GetCurImage() const { return m_curImage; }
+    // Everything DrawTo may touch, in its owner's client coordinates: the
+    // button, its image where larger, icons and captions that reach outside.
+    RECT PaintedRect() const;
 
     // Set by the owner.
     BOOL m_handCursor { FALSE };
@@ -81,6 +84,8 @@ private:
     BOOL m_pressed { FALSE };
     BOOL m_checked { FALSE };
     BOOL m_tracking { FALSE };
+    // Whether the last DrawTo drew the caption in its hot colour.
+    BOOL m_paintedHot { FALSE };
     // The caption the player should see outside the flashing phase: the
     // last one set from outside (flashing blanks the caption in its other phase).
     CString m_savedText;

@@ -157,13 +157,18 @@ void CSkinWnd::PaintLayered()
     if (client.bottom < client.top) std::swap(client.top, client.bottom);
     const int width = client.Width(), height = client.Height();
 
-    // Composed at device pixels, drawn in skin units.
+    // Composed at device pixels, drawn in skin units. While the kept buffer
+    // holds the last picture, only what was invalidated is composed and shown.
     const int scale = SkinWindowScale(*this);
+    const RECT area = SkinPaintArea(m_paintCache.BackBitmap(), width, height, scale, ps.rcPaint, client);
     CDC* memDC = m_paintCache.BackBuffer(width, height, scale);
-    if (!memDC) {
+    if (!memDC || area.IsEmpty()) {
         EndPaint(&ps);
         return;
     }
+    const bool full = area == client;
+    memDC->SaveDC();
+    if (!full) memDC->IntersectClipRect(area);
     // Every pixel of the buffer comes from the images, so nothing of the last paint is left.
     if (const CImageEx* whole = WholeWindowImage(client)) {
         // The image itself serves as the layer (a login window's background
@@ -179,6 +184,7 @@ void CSkinWnd::PaintLayered()
         for (const SkinImageDesc& desc : m_images) key.push_back(desc.visible);
         CDC* layer = m_paintCache.Layer(width, height, scale, key, [&](CDC& dc) { DrawImages(dc, client); });
         if (!layer) {
+            memDC->RestoreDC(-1);
             EndPaint(&ps);
             return;
         }
@@ -187,7 +193,7 @@ void CSkinWnd::PaintLayered()
     CGraphics graphics(memDC);
 
     for (const auto& button : m_buttons)
-        if (button->IsWindowVisible()) button->DrawTo(*memDC);
+        if (button->IsWindowVisible() && (full || Overlaps(button->PaintedRect(), area))) button->DrawTo(*memDC);
 
     SkinManager* skin = SkinManager::GetInstance();
     for (const SkinTextDesc& text : m_texts) {
@@ -197,10 +203,12 @@ void CSkinWnd::PaintLayered()
         if (!skin || !skin->GetFont(font)) continue;
         DrawSkinText(graphics, text.title, text.color, font, SkinTextLayout(text, client));
     }
+    memDC->RestoreDC(-1);
 
     RECT window;
     GetWindowRect(&window);
-    PresentBitmap(m_paintCache.BackBitmap());
+    if (full) PresentBitmap(m_paintCache.BackBitmap());
+    else PresentBitmap(m_paintCache.BackBitmap(), area);
     SetWindowPos(HWND_NOTOPMOST, window.left, window.top, m_width, m_height, SWP_SHOWWINDOW);
     EndPaint(&ps);
 }

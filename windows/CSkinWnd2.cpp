@@ -1,5 +1,6 @@
 #include "windows/CSkinWnd2.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -133,16 +134,52 @@ RECT CSkinWnd2::StretchedRect(const SkinImageDesc& desc, POINT at, SIZE size) co
     }
 }
 
+RECT CSkinWnd2::ImageRect(const SkinImageDesc& desc, const RECT& client) const
+{
+    const SIZE size = SkinImageSize(desc);
+    POINT at{desc.left, desc.top};
+    SkinAlignPoint(at, desc.align, client, RECT{0, 0, size.cx, size.cy});
+    return StretchedRect(desc, at, size);
+}
+
 void CSkinWnd2::DrawBackground(CDC& dc, const RECT& client) const
 {
     dc.FillSolidRect(client, m_desc.bgcolor);
     for (const SkinImageDesc& desc : m_images) {
         if (!desc.visible || !desc.image || desc.image->IsNull()) continue;
-        const SIZE size = SkinImageSize(desc);
-        POINT at{desc.left, desc.top};
-        SkinAlignPoint(at, desc.align, client, RECT{0, 0, size.cx, size.cy});
-        desc.image->DrawInRect(dc, StretchedRect(desc, at, size));
+        desc.image->DrawInRect(dc, ImageRect(desc, client));
     }
+}
+
+void CSkinWnd2::ComposeBackground(CDC& dc, const RECT& client, int scale)
+{
+    // The layer reaches from the corner to where the last image ends: drawn
+    // at the same place as into the window, its pixels are the very ones a
+    // direct paint makes. The rest is the plain colour.
+    RECT box{0, 0, 0, 0};
+    std::vector<int> key{client.Width(), client.Height()};
+    for (const SkinImageDesc& desc : m_images) {
+        key.push_back(desc.visible);
+        if (!desc.visible || !desc.image || desc.image->IsNull()) continue;
+        const RECT r = ImageRect(desc, client);
+        if (r.IsEmpty()) continue;
+        box.right = std::max(box.right, r.right);
+        box.bottom = std::max(box.bottom, r.bottom);
+    }
+    box.right = std::min(box.right, client.right);
+    box.bottom = std::min(box.bottom, client.bottom);
+    CDC* layer = box.IsEmpty() ? nullptr
+                               : m_paintCache.Layer(box.Width(), box.Height(), scale, key,
+                                                    [&](CDC& into) { DrawBackground(into, client); });
+    if (!layer) {
+        // Nothing to keep (or no memory for it): drawn as it is.
+        if (!box.IsEmpty()) m_paintCache.ReleaseLayer();
+        DrawBackground(dc, client);
+        return;
+    }
+    dc.BitBlt(0, 0, box.Width(), box.Height(), layer, 0, 0, SRCCOPY);
+    if (box.right < client.right) dc.FillSolidRect(RECT{box.right, 0, client.right, box.bottom}, m_desc.bgcolor);
+    if (box.bottom < client.bottom) dc.FillSolidRect(RECT{0, box.bottom, client.right, client.bottom}, m_desc.bgcolor);
 }
 
 void CSkinWnd2::PaintBuffered()
@@ -155,18 +192,24 @@ void CSkinWnd2::PaintBuffered()
     if (client.bottom < client.top) std::swap(client.top, client.bottom);
     const int width = client.Width(), height = client.Height();
 
-    // The buffer is kept between paints; the background fill covers all of it.
-    // Composed at device pixels, drawn in skin units.
-    CDC* memDC = m_paintCache.BackBuffer(width, height, SkinWindowScale(*this));
-    if (!memDC) {
+    // The buffer is kept between paints: while it holds the last picture,
+    // only what was invalidated is composed again and shown. Composed at
+    // device pixels, drawn in skin units.
+    const int scale = SkinWindowScale(*this);
+    const RECT area = SkinPaintArea(m_paintCache.BackBitmap(), width, height, scale, ps.rcPaint, client);
+    CDC* memDC = m_paintCache.BackBuffer(width, height, scale);
+    if (!memDC || area.IsEmpty()) {
         EndPaint(&ps);
         return;
     }
-    DrawBackground(*memDC, client);
+    const bool full = area == client;
+    memDC->SaveDC();
+    if (!full) memDC->IntersectClipRect(area);
+    ComposeBackground(*memDC, client, scale);
     CGraphics graphics(memDC);
 
     for (const auto& button : m_buttons)
-        if (button->IsWindowVisible()) button->DrawTo(*memDC);
+        if (button->IsWindowVisible() && (full || Overlaps(button->PaintedRect(), area))) button->DrawTo(*memDC);
 
     DrawCaption(*memDC, graphics);
 
@@ -178,8 +221,10 @@ void CSkinWnd2::PaintBuffered()
         if (!skin || !skin->GetFont(font)) continue;
         DrawSkinText(graphics, text.title, text.color, font, SkinTextLayout(text, client));
     }
+    memDC->RestoreDC(-1);
 
-    PresentBitmap(m_paintCache.BackBitmap());
+    if (full) PresentBitmap(m_paintCache.BackBitmap());
+    else PresentBitmap(m_paintCache.BackBitmap(), area);
     EndPaint(&ps);
 }
 

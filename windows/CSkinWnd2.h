@@ -77,6 +77,11 @@ private:
     // Where an image goes by its `strech` mode, for a placed image of size (w, h).
     RECT StretchedRect(const SkinImageDesc& desc, POINT at, SIZE size) const;
     void DrawBackground(CDC& dc, const RECT& client) const;
+    // Where an image lands in a client area of this size.
+    RECT ImageRect(const SkinImageDesc& desc, const RECT& client) const;
+    // The background as DrawBackground makes it, its images copied from a
+    // layer composed once for this size (a clip then cuts only copies).
+    void ComposeBackground(CDC& dc, const RECT& client, int scale);
     void DrawCaption(CDC& dc, CGraphics& graphics);
 
     CSkinPaintCache m_paintCache;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/draw/CBitmap.h"
 #include "framework/window/CWnd.h"
 #include "framework/draw/StringFormat.h"
 #include "framework/core/Text.h"
@@ -47,6 +48,20 @@ BOOL FindSkinRect(const std::vector<SkinRectDesc>& rects, const CString& name, S
         }
     }
     return FALSE;
+}
+
+RECT SkinPaintArea(const CBitmap& back, int width, int height, int scale, const RECT& invalid, const RECT& client)
+{
+    if (back.IsNull() || back.GetWidth() != width || back.GetHeight() != height || back.GetScale() != scale)
+        return client;
+    const RECT area{std::max(invalid.left, client.left), std::max(invalid.top, client.top),
+                    std::min(invalid.right, client.right), std::min(invalid.bottom, client.bottom)};
+    return area.IsEmpty() ? RECT{} : area;
+}
+
+bool Overlaps(const RECT& a, const RECT& area)
+{
+    return a.left < area.right && area.left < a.right && a.top < area.bottom && area.top < a.bottom;
 }
 
 int SkinWindowScale(const CWnd& wnd)

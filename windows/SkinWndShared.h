@@ -9,6 +9,7 @@
 #include "framework/core/Types.h"
 #include "skin/SkinRecords.h"
 
+class CBitmap;
 class CSkinButton;
 class CToolTipCtrl;
 class CWnd;
@@ -48,6 +49,13 @@ CSkinButton* FindSkinButtonById(const SkinButtonList& buttons, int id);
 // Device pixels per skin unit the window composes its picture at: its
 // top-level's scale factor (1 when it has no native window yet).
 int SkinWindowScale(const CWnd& wnd);
+
+// What a paint composes again into the back buffer it keeps: the invalid
+// part of the client while `back` still holds the last picture at this size
+// and scale, else all of the client. Empty when nothing of it is left.
+RECT SkinPaintArea(const CBitmap& back, int width, int height, int scale, const RECT& invalid, const RECT& client);
+// Whether a rectangle reaches into the area.
+bool Overlaps(const RECT& a, const RECT& area);
 
 // An image's size: its extent when both sides are positive, else its own.
 SIZE SkinImageSize(const SkinImageDesc& image);

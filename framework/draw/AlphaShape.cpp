@@ -1,5 +1,6 @@
 #include "framework/draw/AlphaShape.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orv {
@@ -42,6 +43,27 @@ std::vector<RECT> OpaqueRuns(const std::uint8_t* pixels, int width, int height, 
         }
     }
     return runs;
+}
+
+bool UpdateOpaqueRuns(std::vector<RECT>& runs, const std::uint8_t* pixels, int width, int height, int stride,
+                      int fromRow, int toRow, std::uint8_t threshold)
+{
+    const int from = std::clamp(fromRow, 0, std::max(0, height));
+    const int to = std::clamp(toRow, from, std::max(0, height));
+    std::vector<RECT> rows;
+    if (pixels && to > from) rows = OpaqueRuns(pixels + std::size_t(from) * std::size_t(stride), width, to - from, stride, threshold);
+    for (RECT& r : rows) {
+        r.top += from;
+        r.bottom += from;
+    }
+    // The runs are in row order: those of the changed rows are one stretch.
+    auto rowAbove = [](const RECT& r, int y) { return r.top < y; };
+    auto first = std::lower_bound(runs.begin(), runs.end(), from, rowAbove);
+    auto last = std::lower_bound(first, runs.end(), to, rowAbove);
+    if (std::equal(first, last, rows.begin(), rows.end())) return false;
+    const auto at = runs.erase(first, last);
+    runs.insert(at, rows.begin(), rows.end());
+    return true;
 }
 
 } // namespace orv

@@ -16,4 +16,10 @@ constexpr std::uint8_t kShapeAlphaThreshold = 128;
 std::vector<RECT> OpaqueRuns(const std::uint8_t* pixels, int width, int height, int stride,
                              std::uint8_t threshold = kShapeAlphaThreshold);
 
+// Brings `runs`, the OpaqueRuns of an earlier state of the same picture, up
+// to date when only rows [fromRow, toRow) changed, reading only those rows.
+// False when the outline stayed what it was.
+bool UpdateOpaqueRuns(std::vector<RECT>& runs, const std::uint8_t* pixels, int width, int height, int stride,
+                      int fromRow, int toRow, std::uint8_t threshold = kShapeAlphaThreshold);
+
 } // namespace orv

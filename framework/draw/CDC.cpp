@@ -21,6 +21,7 @@ CBitmap* CDC::SelectObject(CBitmap* pBitmap)
     CBitmap* previous = m_bitmap;
     if (m_cr) cairo_destroy(m_cr);
     m_cr = nullptr;
+    m_saved = 0;
     m_bitmap = pBitmap;
     if (pBitmap && !pBitmap->IsNull()) {
         m_cr = cairo_create(pBitmap->GetSurface());
@@ -39,6 +40,7 @@ void CDC::DeleteDC()
 {
     if (m_cr) cairo_destroy(m_cr);
     m_cr = nullptr;
+    m_saved = 0;
     m_bitmap = nullptr;
     m_origin = {};
 }
@@ -84,6 +86,32 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* pSrcDC, int xSrc, int
     cairo_rectangle(m_cr, x, y, width, height);
     cairo_fill(m_cr);
     cairo_restore(m_cr);
+    return TRUE;
+}
+
+void CDC::IntersectClipRect(const RECT& rect)
+{
+    if (!m_cr) return;
+    cairo_rectangle(m_cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    cairo_clip(m_cr);
+}
+
+int CDC::SaveDC()
+{
+    if (!m_cr) return 0;
+    cairo_save(m_cr);
+    return ++m_saved;
+}
+
+BOOL CDC::RestoreDC(int nSavedDC)
+{
+    // -1: the last kept state; a level: every state kept since that one, and it.
+    const int level = nSavedDC < 0 ? m_saved + 1 + nSavedDC : nSavedDC;
+    if (!m_cr || level <= 0 || level > m_saved) return FALSE;
+    while (m_saved >= level) {
+        cairo_restore(m_cr);
+        --m_saved;
+    }
     return TRUE;
 }
 

@@ -41,6 +41,13 @@ public:
     // previous origin. Lets a window's picture be composed into a larger one.
     POINT SetViewportOrg(int x, int y);
 
+    // Drawing from now on reaches only the inside of `rect` (with what an
+    // earlier clip left), until RestoreDC undoes it.
+    void IntersectClipRect(const RECT& rect);
+    // Keeps the clip and the drawing state; RestoreDC(-1) brings back the last kept one.
+    int SaveDC();
+    BOOL RestoreDC(int nSavedDC);
+
     // Extent of a line of text in the DC's own font (the default GUI font),
     // not the font of any skin caption.
     SIZE GetTextExtent(const CString& text) const;
@@ -51,6 +58,7 @@ private:
     cairo_t* m_cr { nullptr };
     CBitmap* m_bitmap { nullptr };
     POINT m_origin {};
+    int m_saved { 0 };
 };
 
 // The default GUI font every DC measures text in.

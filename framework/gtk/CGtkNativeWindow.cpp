@@ -270,7 +270,19 @@ void CGtkNativeWindow::PresentSurface(cairo_surface_t* surface)
     gtk_widget_queue_draw(m_window);
 }
 
-void CGtkNativeWindow::UpdateShape()
+void CGtkNativeWindow::PresentSurfaceArea(cairo_surface_t* surface, const RECT& area)
+{
+    if (surface != m_surface || !m_surfaceLent) {
+        PresentSurface(surface);
+        return;
+    }
+    cairo_surface_flush(surface);
+    UpdateShape(&area);
+    // Only the area is drawn again; the window keeps the rest of what it shows.
+    if (!area.IsEmpty()) gtk_widget_queue_draw_area(m_window, area.left, area.top, area.Width(), area.Height());
+}
+
+void CGtkNativeWindow::UpdateShape(const RECT* changed)
 {
     // With a compositor the desktop blends the picture's alpha; without one
     // the clear pixels would show black, so the window is cut to the art.
@@ -284,19 +296,26 @@ void CGtkNativeWindow::UpdateShape()
         }
         return;
     }
-    // One pass over the alpha; the server's shape changes only when the
-    // outline did (a hover or a text does not move it).
-    std::vector<RECT> runs = orv::OpaqueRuns(cairo_image_surface_get_data(m_surface),
-                                             cairo_image_surface_get_width(m_surface),
-                                             cairo_image_surface_get_height(m_surface),
-                                             cairo_image_surface_get_stride(m_surface));
-    if (m_shaped && runs == m_shapeRuns) return;
-    m_shapeRuns = std::move(runs);
     // A picture composed at device pixels (scale 2) is cut in the window's
     // units: a unit is in the shape when any of its device pixels is.
     double scaleX = 1, scaleY = 1;
     cairo_surface_get_device_scale(m_surface, &scaleX, &scaleY);
     const int sx = std::max(1, int(scaleX)), sy = std::max(1, int(scaleY));
+    const unsigned char* data = cairo_image_surface_get_data(m_surface);
+    const int width = cairo_image_surface_get_width(m_surface), height = cairo_image_surface_get_height(m_surface);
+    const int stride = cairo_image_surface_get_stride(m_surface);
+    // One pass over the alpha (over the changed rows alone when the rest is
+    // known); the server's shape changes only when the outline did (a hover
+    // or a text does not move it).
+    if (changed && m_shaped) {
+        if (!orv::UpdateOpaqueRuns(m_shapeRuns, data, width, height, stride, int(changed->top) * sy,
+                                   int(changed->bottom) * sy))
+            return;
+    } else {
+        std::vector<RECT> runs = orv::OpaqueRuns(data, width, height, stride);
+        if (m_shaped && runs == m_shapeRuns) return;
+        m_shapeRuns = std::move(runs);
+    }
     std::vector<cairo_rectangle_int_t> rects;
     rects.reserve(m_shapeRuns.size());
     for (const RECT& r : m_shapeRuns) {
@@ -324,24 +343,35 @@ void CGtkNativeWindow::SetBackground(COLORREF colour)
     gtk_widget_queue_draw(m_window);
 }
 
-gboolean CGtkNativeWindow::OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
+gboolean CGtkNativeWindow::OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self)
 {
     auto* w = static_cast<CGtkNativeWindow*>(self);
+    // GTK clips to what was invalidated: a present of an area draws only it.
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    if (!w->m_layered) {
-        // Where the last picture does not reach (the window just grew), the
-        // background until the next paint, not black.
-        gdk_cairo_set_source_rgba(cr, &w->m_background);
-        cairo_paint(cr);
-    }
     if (w->m_surface) {
+        // Nothing is below the picture: each pixel is written once.
+        double scaleX = 1, scaleY = 1;
+        cairo_surface_get_device_scale(w->m_surface, &scaleX, &scaleY);
+        const double pictureW = cairo_image_surface_get_width(w->m_surface) / std::max(1.0, scaleX);
+        const double pictureH = cairo_image_surface_get_height(w->m_surface) / std::max(1.0, scaleY);
         cairo_set_source_surface(cr, w->m_surface, 0, 0);
-        cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(w->m_surface),
-                        cairo_image_surface_get_height(w->m_surface));
+        cairo_rectangle(cr, 0, 0, pictureW, pictureH);
         cairo_fill(cr);
-    } else if (w->m_layered) {
-        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        // Where the last picture does not reach (the window just grew), the
+        // background until the next paint, not black; clear when layered.
+        const double widgetW = gtk_widget_get_allocated_width(widget), widgetH = gtk_widget_get_allocated_height(widget);
+        if (widgetW > pictureW || widgetH > pictureH) {
+            if (w->m_layered) cairo_set_source_rgba(cr, 0, 0, 0, 0);
+            else gdk_cairo_set_source_rgba(cr, &w->m_background);
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_rectangle(cr, 0, 0, std::max(widgetW, pictureW), std::max(widgetH, pictureH));
+            cairo_rectangle(cr, 0, 0, pictureW, pictureH);
+            cairo_fill(cr);
+        }
+    } else {
+        if (w->m_layered) cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        else gdk_cairo_set_source_rgba(cr, &w->m_background);
         cairo_paint(cr);
     }
     cairo_restore(cr);

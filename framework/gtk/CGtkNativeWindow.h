@@ -28,6 +28,7 @@ public:
     void SetLayered(bool layered) override;
     void PresentPixels(const PixelView& pixels) override;
     void PresentSurface(cairo_surface_t* surface) override;
+    void PresentSurfaceArea(cairo_surface_t* surface, const RECT& area) override;
     void BeginMoveLoop() override;
     void BeginResizeLoop(int edge) override;
     void SetGeometryHints(const GeometryHints& hints) override;
@@ -85,7 +86,9 @@ private:
     RECT CurrentGeometry() const;
     void ApplyVisual();
     LoopStart StartLoop();
-    void UpdateShape();
+    // `changed` (client units; null: all of it) is what the picture may
+    // have changed since the shape was last made.
+    void UpdateShape(const RECT* changed = nullptr);
     // Asks for these bounds and waits to see them confirmed.
     void PlaceAt(const RECT& screen);
     // A desktop that runs move and resize loops for its windows.

@@ -80,6 +80,8 @@ void CSimNativeWindow::PresentPixels(const PixelView& pixels)
     m_state.presentedWidth = w;
     m_state.presentedHeight = h;
     m_state.presentedScale = 1;
+    m_state.presentedArea = {0, 0, w, h};
+    m_state.presentedAreas.push_back(m_state.presentedArea);
 }
 
 void CSimNativeWindow::PresentSurface(cairo_surface_t* surface)
@@ -91,6 +93,37 @@ void CSimNativeWindow::PresentSurface(cairo_surface_t* surface)
     double sx = 1, sy = 1;
     cairo_surface_get_device_scale(surface, &sx, &sy);
     m_state.presentedScale = int(sx);
+    const int scale = std::max(1, m_state.presentedScale);
+    m_state.presentedArea = {0, 0, m_state.presentedWidth / scale, m_state.presentedHeight / scale};
+    m_state.presentedAreas.back() = m_state.presentedArea;
+}
+
+void CSimNativeWindow::PresentSurfaceArea(cairo_surface_t* surface, const RECT& area)
+{
+    cairo_surface_flush(surface);
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(surface, &sx, &sy);
+    const int scale = std::max(1, int(sx));
+    // Another picture than the one shown: all of it is new.
+    if (w != m_state.presentedWidth || h != m_state.presentedHeight || scale != m_state.presentedScale ||
+        m_pixels.size() != std::size_t(w) * std::size_t(h)) {
+        PresentSurface(surface);
+        return;
+    }
+    // Like a desktop told what changed, only the area is taken; the rest stays what it showed.
+    const RECT at{std::clamp<LONG>(area.left, 0, w / scale), std::clamp<LONG>(area.top, 0, h / scale),
+                  std::clamp<LONG>(area.right, 0, w / scale), std::clamp<LONG>(area.bottom, 0, h / scale)};
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    if (data && at.right > at.left)
+        for (int y = int(at.top) * scale; y < int(at.bottom) * scale; ++y)
+            std::memcpy(&m_pixels[std::size_t(y) * std::size_t(w) + std::size_t(at.left) * std::size_t(scale)],
+                        data + std::size_t(y) * std::size_t(stride) + std::size_t(at.left) * std::size_t(scale) * 4,
+                        std::size_t(at.right - at.left) * std::size_t(scale) * 4);
+    m_state.presents++;
+    m_state.presentedArea = at.right > at.left && at.bottom > at.top ? at : RECT{};
+    m_state.presentedAreas.push_back(m_state.presentedArea);
 }
 
 std::uint32_t CSimNativeWindow::Pixel(int x, int y) const

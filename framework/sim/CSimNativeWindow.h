@@ -25,6 +25,7 @@ public:
     void SetLayered(bool layered) override;
     void PresentPixels(const PixelView& pixels) override;
     void PresentSurface(cairo_surface_t* surface) override;
+    void PresentSurfaceArea(cairo_surface_t* surface, const RECT& area) override;
     void BeginMoveLoop() override;
     void BeginResizeLoop(int edge) override;
     void SetGeometryHints(const GeometryHints& hints) override;

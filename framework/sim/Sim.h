@@ -101,6 +101,8 @@ struct WindowState {
     int presentedWidth = 0;         // in device pixels
     int presentedHeight = 0;
     int presentedScale = 1;         // the presented surface's device scale
+    RECT presentedArea;             // what the last present drew again, in client units
+    std::vector<RECT> presentedAreas; // the same for every present, in order
     int scale = 1;                  // the window's scale factor
     HWND owner = nullptr;
 };

@@ -199,6 +199,8 @@ public:
     // The same for a bitmap the window keeps drawing into: the window holds
     // on to it rather than to a copy (a whole window's worth of memory less).
     void PresentBitmap(const CBitmap& bitmap);
+    // The same bitmap again, of which only `area` changed since its last present.
+    void PresentBitmap(const CBitmap& bitmap, const RECT& area);
 
     // --- Timers, input, activation ---
     UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, void* lpfnTimer = nullptr);

@@ -84,6 +84,14 @@ void CWnd::PresentBitmap(const CBitmap& bitmap)
     if (top->m_native) top->m_native->PresentSurface(bitmap.GetSurface());
 }
 
+void CWnd::PresentBitmap(const CBitmap& bitmap, const RECT& area)
+{
+    if (!m_hWnd || bitmap.IsNull()) return;
+    CWnd* top = GetTopLevelParent();
+    const POINT origin = ClientOriginInTopLevel();
+    if (top->m_native) top->m_native->PresentSurfaceArea(bitmap.GetSurface(), Offset(area, origin.x, origin.y));
+}
+
 // --- Timers, input, activation -------------------------------------------------------------------
 
 UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void*)
