@@ -243,8 +243,11 @@ void CWebKitBrowserControl::Navigate(const CString& url, bool silent)
         StartSyntheticLoad(url);
         return;
     }
+    // A view made just now has no picture to wait for: its page is the
+    // engine's first, which is asked for at once.
+    const bool made = !m_view;
     EnsureView();
-    if (AwaitsPicture()) {
+    if (!made && AwaitsPicture()) {
         m_loadDeferred = true;
         m_deferredLoad = url;
         m_deferSource = g_timeout_add(kPictureWaitMs, [](gpointer data) -> gboolean {
