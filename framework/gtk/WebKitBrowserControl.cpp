@@ -17,9 +17,9 @@ namespace {
 
 std::vector<CWebKitBrowserControl*> g_controls;
 
-// How long a host's load waits for a view on show to draw (a window that a
-// window manager keeps unmapped, or minimised, may never draw).
-constexpr guint kPictureWaitMs = 300;
+// How long a host's load waits at most for a view on show to draw (a window
+// that a window manager keeps unmapped, or minimised, may never draw).
+constexpr guint kPictureWaitMs = 1000;
 
 std::string& PlayerDataName()
 {
