@@ -32,7 +32,8 @@
 //     its first draw, for the web process's picture at its new size, up to
 //     half a second, and a navigation starting meanwhile makes it wait that
 //     long. So a host's load asked for in that state goes to the engine
-//     right after that draw (or after kPictureWaitMs without one).
+//     from that draw (or after kPictureWaitMs without one); a view made
+//     for the load has no picture to wait for.
 //   - A view's first page makes the engine build a page in the web process
 //     first (tens of milliseconds). So once some view has shown a real page,
 //     the views that have none yet get theirs at idle, under about:blank,
@@ -161,7 +162,7 @@ private:
     int m_allocatedWidth { 0 };
     int m_allocatedHeight { 0 };
     // A host's load waiting for the view's draw (AwaitsPicture), and the
-    // source that runs it: the wait's bound, then an idle after the draw.
+    // timeout that bounds the wait.
     bool m_loadDeferred { false };
     CString m_deferredLoad;
     guint m_deferSource { 0 };
