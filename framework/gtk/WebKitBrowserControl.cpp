@@ -303,9 +303,21 @@ gboolean CWebKitBrowserControl::OnViewDrawn(GtkWidget*, cairo_t*, gpointer data)
 {
     auto* self = static_cast<CWebKitBrowserControl*>(data);
     self->m_drawn = true;
-    // The engine has its picture at this size: the load goes now, without
-    // waiting for the rest of the frame to reach the screen.
-    self->RunDeferredLoad();
+    if (self->m_loadDeferred) {
+        // The engine has its picture at this size. The load goes once the
+        // draw has returned: started from inside it, the engine never draws
+        // the new page in compositing mode.
+        if (self->m_deferSource) g_source_remove(self->m_deferSource);
+        self->m_deferSource = g_idle_add_full(
+            G_PRIORITY_HIGH,
+            [](gpointer data) -> gboolean {
+                auto* self = static_cast<CWebKitBrowserControl*>(data);
+                self->m_deferSource = 0;
+                self->RunDeferredLoad();
+                return G_SOURCE_REMOVE;
+            },
+            self, nullptr);
+    }
     return FALSE;
 }
 
