@@ -250,12 +250,7 @@ void CWebKitBrowserControl::Navigate(const CString& url, bool silent)
     if (!made && AwaitsPicture()) {
         m_loadDeferred = true;
         m_deferredLoad = url;
-        m_deferSource = g_timeout_add(kPictureWaitMs, [](gpointer data) -> gboolean {
-            auto* self = static_cast<CWebKitBrowserControl*>(data);
-            self->m_deferSource = 0;
-            self->RunDeferredLoad();
-            return G_SOURCE_REMOVE;
-        }, this);
+        m_deferSource = g_timeout_add(kPictureWaitMs, OnDeferredLoadDue, this);
     } else {
         LoadHostAddress(url);
     }
@@ -275,6 +270,14 @@ void CWebKitBrowserControl::RunDeferredLoad()
     const CString url = m_deferredLoad;
     CancelDeferredLoad();
     LoadHostAddress(url);
+}
+
+gboolean CWebKitBrowserControl::OnDeferredLoadDue(gpointer data)
+{
+    auto* self = static_cast<CWebKitBrowserControl*>(data);
+    self->m_deferSource = 0;
+    self->RunDeferredLoad();
+    return G_SOURCE_REMOVE;
 }
 
 void CWebKitBrowserControl::CancelDeferredLoad()
@@ -305,18 +308,10 @@ gboolean CWebKitBrowserControl::OnViewDrawn(GtkWidget*, cairo_t*, gpointer data)
     self->m_drawn = true;
     if (self->m_loadDeferred) {
         // The engine has its picture at this size. The load goes once the
-        // draw has returned: started from inside it, the engine never draws
-        // the new page in compositing mode.
+        // draw has returned: started from inside it, the new page now and
+        // then stayed undrawn in compositing mode.
         if (self->m_deferSource) g_source_remove(self->m_deferSource);
-        self->m_deferSource = g_idle_add_full(
-            G_PRIORITY_HIGH,
-            [](gpointer data) -> gboolean {
-                auto* self = static_cast<CWebKitBrowserControl*>(data);
-                self->m_deferSource = 0;
-                self->RunDeferredLoad();
-                return G_SOURCE_REMOVE;
-            },
-            self, nullptr);
+        self->m_deferSource = g_idle_add_full(G_PRIORITY_HIGH, OnDeferredLoadDue, self, nullptr);
     }
     return FALSE;
 }

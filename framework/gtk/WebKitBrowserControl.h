@@ -94,6 +94,7 @@ private:
     // The view is on show and has not drawn at its present size yet.
     bool AwaitsPicture() const;
     void RunDeferredLoad();
+    static gboolean OnDeferredLoadDue(gpointer);
     void CancelDeferredLoad();
     void StartSyntheticLoad(const CString& url);
     void RunSyntheticLoad(const CString& url, unsigned generation);
