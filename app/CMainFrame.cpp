@@ -261,19 +261,22 @@ void CMainFrame::OpenGameWindow(const CString& address)
 {
     m_bInGame = TRUE;
     ++m_gameOpens;
-    if (m_pLoginWnd) m_pLoginWnd->ShowSkinWindow(FALSE);
     if (!m_pGameWnd) {
         m_pGameWnd = new CGameWnd("GAMEWND");
         m_pGameWnd->CreateWnd(GetDesktopWindow(), WS_EX_APPWINDOW | WS_EX_TOOLWINDOW, kSkinWndStyle);
     }
     m_pGameWnd->ShowSkinWindow(FALSE);
     m_pGameWnd->CenterWindow();
+    // The view is at its final size and on show before its page is asked
+    // for: the engine would otherwise redraw it at the new size while that
+    // navigation starts, and stall it. The login window goes last.
     if (!address.empty()) {
-        m_pGameWnd->m_view.Navigate(address);
         m_pGameWnd->m_maximized = TRUE;
         m_pGameWnd->ApplyMaximized();
     }
     m_pGameWnd->ShowSkinWindow(TRUE);
+    if (!address.empty()) m_pGameWnd->m_view.Navigate(address);
+    if (m_pLoginWnd) m_pLoginWnd->ShowSkinWindow(FALSE);
 }
 
 void CMainFrame::OnGameClosed()

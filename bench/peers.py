@@ -429,6 +429,8 @@ def main():
     parser.add_argument("--idle-seconds", type=float, default=20.0)
     parser.add_argument("--timeout", type=float, default=60.0)
     parser.add_argument("--peers", default="minibrowser,surf,chromium")
+    parser.add_argument("--scenarios", default="login,game",
+                        help="which scenarios to run: login (start-up, memory, idle CPU), game (the switch and the game page)")
     parser.add_argument("--md", required=True)
     parser.add_argument("--png", required=True)
     args = parser.parse_args()
@@ -436,6 +438,9 @@ def main():
     progs = programs(args.build)
     peers_login = [p for p in args.peers.split(",") if p]
     peers_game = [p for p in peers_login if p == "minibrowser"]
+    scenarios = set(s for s in args.scenarios.split(",") if s)
+    if not scenarios or scenarios - {"login", "game"}:
+        sys.exit("peers: --scenarios takes login, game or both")
     work_root = tempfile.mkdtemp(prefix="orvessa-peers-")
     screen = "1920x1080x24"
     xvfb, display, site, site_log = start_display_and_site(args.build, args.port, work_root, screen)
@@ -451,16 +456,16 @@ def main():
                 "chromium": version(["dpkg-query", "-W", "-f=${Version}", "chromium"])}
         results = {}
         # Each run goes through every program once, in an order that turns by one each run.
-        login_order = ["client"] + peers_login
-        game_order = ["client-game"] + peers_game
+        login_order = ["client"] + peers_login if "login" in scenarios else []
+        game_order = ["client-game"] + peers_game if "game" in scenarios else []
         for run in range(args.runs):
-            shift = run % len(login_order)
+            shift = run % max(1, len(login_order))
             for name in login_order[shift:] + login_order[:shift]:
                 r = login_run(progs[name], base, display, log, args, work_root)
                 for k, v in r.items():
                     results.setdefault((name, k), []).append(v)
                 print(f"run {run + 1} {name}: " + ", ".join(f"{k}={fmt(v)}" for k, v in r.items()), flush=True)
-            shift = run % len(game_order)
+            shift = run % max(1, len(game_order))
             for name in game_order[shift:] + game_order[:shift]:
                 r = game_run(progs[name], base, display, log, args, work_root)
                 for k, v in r.items():

@@ -18,6 +18,10 @@ namespace {
 
 std::vector<CWebKitBrowserControl*> g_controls;
 
+// How long a host's load waits at most for a view on show to draw (a window
+// that a window manager keeps unmapped, or minimised, may never draw).
+constexpr guint kPictureWaitMs = 1000;
+
 std::string& PlayerDataName()
 {
     static std::string name;
@@ -144,6 +148,7 @@ CWebKitBrowserControl::CWebKitBrowserControl(IBrowserEvents& events, const Brows
 CWebKitBrowserControl::~CWebKitBrowserControl()
 {
     *m_alive = nullptr;
+    CancelDeferredLoad();
     g_controls.erase(std::remove(g_controls.begin(), g_controls.end(), this), g_controls.end());
     g_cancellable_cancel(m_cancellable);
     for (Held* held : m_held) {
@@ -213,6 +218,9 @@ void CWebKitBrowserControl::EnsureView()
     g_signal_connect(m_view, "notify::uri", G_CALLBACK(OnUri), this);
     g_signal_connect(m_view, "script-dialog", G_CALLBACK(OnScriptDialog), this);
     g_signal_connect(m_view, "context-menu", G_CALLBACK(OnContextMenu), this);
+    g_signal_connect(m_view, "size-allocate", G_CALLBACK(OnViewAllocated), this);
+    g_signal_connect(m_view, "unmap", G_CALLBACK(OnViewUnmapped), this);
+    g_signal_connect_after(m_view, "draw", G_CALLBACK(OnViewDrawn), this);
     webkit_web_view_set_background_color(m_view, &m_background);
     gtk_container_add(GTK_CONTAINER(m_box), GTK_WIDGET(m_view));
     gtk_widget_show(GTK_WIDGET(m_view));
@@ -259,6 +267,7 @@ void CWebKitBrowserControl::PrepareIdleViews()
 
 void CWebKitBrowserControl::Navigate(const CString& url, bool silent)
 {
+    CancelDeferredLoad();
     m_preparing = false;
     m_failureShown = false;
     m_silent = silent;
@@ -268,9 +277,77 @@ void CWebKitBrowserControl::Navigate(const CString& url, bool silent)
         StartSyntheticLoad(url);
         return;
     }
+    // A view made just now has no picture to wait for: its page is the
+    // engine's first, which is asked for at once.
+    const bool made = !m_view;
     EnsureView();
-    LoadHostAddress(url);
+    if (!made && AwaitsPicture()) {
+        m_loadDeferred = true;
+        m_deferredLoad = url;
+        m_deferSource = g_timeout_add(kPictureWaitMs, OnDeferredLoadDue, this);
+    } else {
+        LoadHostAddress(url);
+    }
     m_watch.Asked(url);
+}
+
+bool CWebKitBrowserControl::AwaitsPicture() const
+{
+    if (m_drawn || !m_view || !gtk_widget_get_visible(m_box)) return false;
+    GtkWidget* top = gtk_widget_get_toplevel(m_box);
+    return GTK_IS_WINDOW(top) && gtk_widget_get_visible(top);
+}
+
+void CWebKitBrowserControl::RunDeferredLoad()
+{
+    if (!m_loadDeferred) return;
+    const CString url = m_deferredLoad;
+    CancelDeferredLoad();
+    LoadHostAddress(url);
+}
+
+gboolean CWebKitBrowserControl::OnDeferredLoadDue(gpointer data)
+{
+    auto* self = static_cast<CWebKitBrowserControl*>(data);
+    self->m_deferSource = 0;
+    self->RunDeferredLoad();
+    return G_SOURCE_REMOVE;
+}
+
+void CWebKitBrowserControl::CancelDeferredLoad()
+{
+    m_loadDeferred = false;
+    m_deferredLoad.clear();
+    if (m_deferSource) g_source_remove(m_deferSource);
+    m_deferSource = 0;
+}
+
+void CWebKitBrowserControl::OnViewAllocated(GtkWidget*, GdkRectangle* allocation, gpointer data)
+{
+    auto* self = static_cast<CWebKitBrowserControl*>(data);
+    if (allocation->width == self->m_allocatedWidth && allocation->height == self->m_allocatedHeight) return;
+    self->m_allocatedWidth = allocation->width;
+    self->m_allocatedHeight = allocation->height;
+    self->m_drawn = false;
+}
+
+void CWebKitBrowserControl::OnViewUnmapped(GtkWidget*, gpointer data)
+{
+    static_cast<CWebKitBrowserControl*>(data)->m_drawn = false;
+}
+
+gboolean CWebKitBrowserControl::OnViewDrawn(GtkWidget*, cairo_t*, gpointer data)
+{
+    auto* self = static_cast<CWebKitBrowserControl*>(data);
+    self->m_drawn = true;
+    if (self->m_loadDeferred) {
+        // The engine has its picture at this size. The load goes once the
+        // draw has returned: started from inside it, the new page now and
+        // then stayed undrawn in compositing mode.
+        if (self->m_deferSource) g_source_remove(self->m_deferSource);
+        self->m_deferSource = g_idle_add_full(G_PRIORITY_HIGH, OnDeferredLoadDue, self, nullptr);
+    }
+    return FALSE;
 }
 
 void CWebKitBrowserControl::LoadHostAddress(const CString& url)
@@ -514,6 +591,7 @@ void CWebKitBrowserControl::OnWebProcessTerminated(WebKitWebView*, WebKitWebProc
 
 void CWebKitBrowserControl::ShowFailurePage(const std::string& html)
 {
+    CancelDeferredLoad();
     EnsureView();
     m_preparing = false;
     m_failureShown = true;

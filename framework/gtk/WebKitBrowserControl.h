@@ -28,6 +28,12 @@
 //     seconds is asked for again, once (CLoadWatch). Under load the engine
 //     can drop one silently, before or after its load-started event, with
 //     all its processes idle.
+//   - A view that has been shown or resized and not drawn since waits, at
+//     its first draw, for the web process's picture at its new size, up to
+//     half a second, and a navigation starting meanwhile makes it wait that
+//     long. So a host's load asked for in that state goes to the engine
+//     from that draw (or after kPictureWaitMs without one); a view made
+//     for the load has no picture to wait for.
 //   - A view's first page makes the engine build a page in the web process
 //     first (tens of milliseconds). So once some view has shown a real page,
 //     the views that have none yet get theirs at idle, under about:blank,
@@ -89,6 +95,11 @@ private:
     void ApplyHostPolicy();
     // The engine loads an address of the host's own (Navigate, the watch's retry).
     void LoadHostAddress(const CString& url);
+    // The view is on show and has not drawn at its present size yet.
+    bool AwaitsPicture() const;
+    void RunDeferredLoad();
+    static gboolean OnDeferredLoadDue(gpointer);
+    void CancelDeferredLoad();
     void StartSyntheticLoad(const CString& url);
     void RunSyntheticLoad(const CString& url, unsigned generation);
     void HoldNavigation(WebKitPolicyDecision* decision, const std::string& url);
@@ -109,6 +120,9 @@ private:
     static void OnFrameNote(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer);
     static gboolean OnExternalCall(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
     static gboolean OnDrawBlank(GtkWidget*, cairo_t*, gpointer);
+    static void OnViewAllocated(GtkWidget*, GdkRectangle*, gpointer);
+    static void OnViewUnmapped(GtkWidget*, gpointer);
+    static gboolean OnViewDrawn(GtkWidget*, cairo_t*, gpointer);
     static gboolean OnTlsFailed(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertificateFlags, gpointer);
     static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
     static void OnRetryNote(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer);
@@ -149,6 +163,15 @@ private:
     std::string m_failedUri;
     // The address of the host's own load not yet asked about by the engine.
     std::string m_hostLoad;
+    // Whether the view has drawn since it was last shown or resized, and at which size.
+    bool m_drawn { false };
+    int m_allocatedWidth { 0 };
+    int m_allocatedHeight { 0 };
+    // A host's load waiting for the view's draw (AwaitsPicture), and the
+    // timeout that bounds the wait.
+    bool m_loadDeferred { false };
+    CString m_deferredLoad;
+    guint m_deferSource { 0 };
     // Asks the engine again for a host's navigation that did not start loading.
     CLoadWatch m_watch;
 };

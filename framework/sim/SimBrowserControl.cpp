@@ -119,6 +119,7 @@ void CSimBrowserControl::CreateEngine()
 
 void CSimBrowserControl::Navigate(const CString& url, bool silent)
 {
+    if (m_navigateHook) m_navigateHook(url);
     m_failurePage.clear();
     m_silent = silent;
     m_requested.push_back(url);

@@ -77,6 +77,9 @@ public:
     // their repeats) once their load has started, as the GTK engine does now
     // and then under load: asked about, started, then nothing, ever.
     void LoseNextNavigations(int count) { m_toLose = count; }
+    // Called at each Navigate, before the view does anything with it: a
+    // test sees what the host had done by the time it asked.
+    void SetNavigateHook(std::function<void(const CString& url)> hook) { m_navigateHook = std::move(hook); }
     // A site the engine holds cache data for.
     void AddCachedSite(const CString& site) { m_cachedSites.push_back(site); }
 
@@ -149,6 +152,7 @@ private:
     std::vector<CString> m_cachedSites;
     std::shared_ptr<Placement> m_placement { std::make_shared<Placement>() };
     int m_toLose { 0 };
+    std::function<void(const CString&)> m_navigateHook;
     CLoadWatch m_watch;
     int m_refreshCount { 0 };
     int m_popupsOpened { 0 };

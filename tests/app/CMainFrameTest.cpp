@@ -255,6 +255,47 @@ TEST_F(CMainFrameTest, TheRoadOfALoginAndBack)
     EXPECT_EQ(login->RefreshCount(), refreshesBefore + 1);
 }
 
+TEST_F(CMainFrameTest, TheGameViewIsAskedForItsPageOnlyOnceItsWindowIsShownAtItsFinalSize)
+{
+    Start();
+    CMainFrame* frame = Frame();
+    CGameWnd* game = frame->m_pGameWnd;
+    ASSERT_NE(game, nullptr);
+    CSimBrowserControl* view = Browser(game->m_view);
+    // What the windows and the view looked like when the page was asked for.
+    struct Seen {
+        bool asked { false };
+        sim::WindowState game;
+        bool loginVisible { false };
+        CSimBrowserControl::Placement place;
+    } seen;
+    view->SetNavigateHook([&](const CString& url) {
+        if (url != kGame) return;
+        seen.asked = true;
+        seen.game = sim::GetWindowState(game->m_hWnd);
+        seen.loginVisible = Visible(frame->m_pLoginWnd);
+        seen.place = view->GetPlacement();
+    });
+    EXPECT_FALSE(LoginBrowser()->PageClickLink(CString(L"app://loadgame|") + kGame));
+    Settle();
+    view->SetNavigateHook({});
+
+    ASSERT_TRUE(seen.asked);
+    EXPECT_TRUE(seen.game.visible);
+    EXPECT_TRUE(seen.game.maximized);
+    EXPECT_EQ(seen.game.rect, (RECT{0, 0, 1920, 1040}));
+    // The view already had the size and place it keeps, on show.
+    EXPECT_TRUE(seen.place.visible);
+    EXPECT_EQ(seen.place.topLevel, view->GetPlacement().topLevel);
+    EXPECT_EQ(seen.place.rect, view->GetPlacement().rect);
+    EXPECT_GT(seen.place.rect.Width(), 1800);
+    // The login window went only after that.
+    EXPECT_TRUE(seen.loginVisible);
+    EXPECT_FALSE(Visible(frame->m_pLoginWnd));
+    EXPECT_TRUE(Visible(game));
+    EXPECT_EQ(view->GetLocationURL(), kGame);
+}
+
 TEST_F(CMainFrameTest, ClosedGameIsDeletedOnlyAfterTheBrowsersEventReturned)
 {
     Start();

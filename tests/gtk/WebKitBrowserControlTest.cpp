@@ -494,6 +494,50 @@ TEST_F(WebKitWarmUpTest, TheFirstViewTakesTheWarmWebProcessOverAndItsPageLoadsAs
     EXPECT_EQ(WebProcesses(), warm);
 }
 
+TEST_F(WebKitBrowserControlTest, AViewJustShownIsAskedForItsPageOnlyAfterItsFirstDraw)
+{
+    Load("/titled.html");
+    gtk_widget_hide(window);
+    RunFor(50);
+    bool drawn = false;
+    const gulong handler = g_signal_connect_after(
+        control->GetWebView(), "draw",
+        G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return FALSE;
+        }),
+        &drawn);
+    const CString first = Wide(server.Url("/user/play/g.html"));
+    const CString second = Wide(server.Url("/user/play/main.html"));
+    bool asked = false;
+    bool drawnWhenAsked = false;
+    recorder.cancelNavigation = [&](const CString& url, bool) {
+        if (url == second && !asked) {
+            asked = true;
+            drawnWhenAsked = drawn;
+        }
+        return false;
+    };
+
+    gtk_widget_show(window);
+    control->Navigate(first, true);
+    // A later navigation while the view waits for its picture replaces the first.
+    control->Navigate(second, true);
+    ASSERT_TRUE(RunUntil([&] { return recorder.Find("document", second) != nullptr; }));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(drawnWhenAsked);
+    EXPECT_EQ(recorder.Find("before", first), nullptr);
+    EXPECT_EQ(control->GetLocationURL(), second);
+
+    // Pages asked for later, on show and hidden, load as before.
+    const CString third = Wide(server.Url("/user/play/top.html"));
+    control->Navigate(third, true);
+    ASSERT_TRUE(RunUntil([&] { return recorder.Find("document", third) != nullptr; }));
+    gtk_widget_hide(window);
+    Load("/user/play/sub.html");
+    g_signal_handler_disconnect(control->GetWebView(), handler);
+}
+
 TEST_F(WebKitBrowserControlTest, AboutPagesNeedNoEngineAndTheSentinelLoadsUnderItsAddress)
 {
     control->Navigate(L"about:blank", true);
