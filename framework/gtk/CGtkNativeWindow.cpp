@@ -6,6 +6,7 @@
 
 #include "framework/core/Text.h"
 #include "framework/draw/AlphaShape.h"
+#include "framework/gtk/CGtkNativeChild.h"
 #include "framework/window/DragGeometry.h"
 
 #include <gdk/gdkx.h>
@@ -328,6 +329,10 @@ gboolean CGtkNativeWindow::OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
 {
     auto* w = static_cast<CGtkNativeWindow*>(self);
     cairo_save(cr);
+    if (!ClipOutNativeChildren(w->m_fixed, cr)) {
+        cairo_restore(cr);
+        return FALSE;
+    }
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     if (!w->m_layered) {
         // Where the last picture does not reach (the window just grew), the
