@@ -39,20 +39,13 @@ def ticks(pid):
 class FrameLog(peers.SiteLog):
     def next_frames(self, timeout):
         """(receive ms, frames, ms, width, height) of the scene's next report."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            with open(self.path) as f:
-                f.seek(self.offset)
-                while True:
-                    line = f.readline()
-                    if not line.endswith("\n"):
-                        break
-                    self.offset += len(line.encode())
-                    m = FRAMES.search(line)
-                    if m:
-                        return tuple(int(g) for g in m.groups())
-            time.sleep(0.02)
-        return None
+        start = self.offset
+        if self.wait_for("fps", timeout) is None:
+            return None
+        with open(self.path, "rb") as f:
+            f.seek(start)
+            reports = FRAMES.findall(f.read(self.offset - start).decode())
+        return tuple(int(g) for g in reports[-1]) if reports else None
 
 
 def client_program(name, build):
@@ -82,24 +75,31 @@ def web_process(root):
     return None
 
 
-def size_window(pid, page, first, display):
-    """Gives MiniBrowser's window the size at which its page is page (the
-    client's game page): first is the page's size in the window as it opened,
-    which tells the toolbar's height."""
+def window_of(pid, display):
     env = dict(os.environ, DISPLAY=display)
     for _ in range(100):
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
                              capture_output=True, text=True, env=env).stdout.split()
         if out:
-            geo = subprocess.run(["xdotool", "getwindowgeometry", "--shell", out[-1]],
-                                 capture_output=True, text=True, env=env).stdout
-            g = dict(line.split("=", 1) for line in geo.split() if "=" in line)
-            width = page[0] + int(g["WIDTH"]) - first[0]
-            height = page[1] + int(g["HEIGHT"]) - first[1]
-            subprocess.run(["xdotool", "windowmove", out[-1], "0", "0"], env=env)
-            subprocess.run(["xdotool", "windowsize", out[-1], str(width), str(height)], env=env)
-            return
+            return out[-1]
         time.sleep(0.1)
+    return None
+
+
+def size_window(window, size, display):
+    env = dict(os.environ, DISPLAY=display)
+    subprocess.run(["xdotool", "windowmove", window, "0", "0"], env=env)
+    subprocess.run(["xdotool", "windowsize", window, str(size[0]), str(size[1])], env=env)
+
+
+def window_size_for(window, page, first, display):
+    """The size MiniBrowser's window needs for its page to be page (the
+    client's game page): first is the page's size in the window as it is now,
+    which tells the toolbar's height."""
+    geo = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                         capture_output=True, text=True, env=dict(os.environ, DISPLAY=display)).stdout
+    g = dict(line.split("=", 1) for line in geo.split() if "=" in line)
+    return page[0] + int(g["WIDTH"]) - first[0], page[1] + int(g["HEIGHT"]) - first[1]
 
 
 def measure(program, kind, url, display, log, args, work_root, xvfb_pid, page_size):
@@ -120,24 +120,31 @@ def measure(program, kind, url, display, log, args, work_root, xvfb_pid, page_si
         if log.wait_for("scene", args.timeout) is None:
             raise RuntimeError(f"{program.name}: the scene did not load (see {work}/output.log)")
         ui = own_process(process.pid, "orvessa" if is_client else "MiniBrowser")
+        window = wanted = None
         if not is_client and page_size:
             # The first report tells the page's size in the window as it opened.
             first = log.next_frames(args.timeout)
-            if first is None:
-                raise RuntimeError(f"{program.name}: no frame report")
-            size_window(ui, page_size, first[3:], display)
+            window = window_of(ui, display) if first else None
+            if window:
+                wanted = window_size_for(window, page_size, first[3:], display)
+                size_window(window, wanted, display)
         web = web_process(process.pid)
         settle = time.monotonic() + args.warmup
-        # A window that does not take the size in time is measured as it is
-        # (its size is in the report).
-        give_up = settle + 15.0
+        # A window that does not take the size in time (a loaded machine) is
+        # asked again, then measured as it is: its size is in the result.
+        give_up, again = settle + 20.0, settle + 5.0
         while True:
             report = log.next_frames(args.timeout)
             if report is None:
                 raise RuntimeError(f"{program.name}: no frame report (see {work}/output.log)")
             now = time.monotonic()
-            if now >= settle and (not page_size or is_client or report[3:] == tuple(page_size) or now >= give_up):
+            if now < settle:
+                continue
+            if not wanted or report[3:] == tuple(page_size) or now >= give_up:
                 break
+            if now >= again:
+                size_window(window, wanted, display)
+                again = now + 5.0
         pids = {"ui": ui, "web": web, "x": xvfb_pid}
         before = {k: ticks(p) if p else None for k, p in pids.items()}
         t0 = time.monotonic()
@@ -156,6 +163,10 @@ def measure(program, kind, url, display, log, args, work_root, xvfb_pid, page_si
         for k in pids:
             if before[k] is not None and after[k] is not None:
                 result[k + "_cpu"] = (after[k] - before[k]) / peers.CLK_TCK / elapsed * 100.0
+        # On a loaded machine the frame rate moves with the load: the UI
+        # process's CPU time per frame drawn compares programs whatever it is.
+        if "ui_cpu" in result and result["fps"]:
+            result["ui_ms_per_frame"] = result["ui_cpu"] * 10.0 / result["fps"]
         return result
     finally:
         peers.stop(process, work)
@@ -233,19 +244,25 @@ def main():
                         page_size.setdefault(kind, (r["width"], r["height"]))
                     r["load"] = load
                     loads.append(load)
-                    for k, v in r.items():
-                        results.setdefault((kind, program.name, k), []).append(v)
+                    # A page of another size than the client's draws another amount.
+                    counted = kind not in page_size or (r["width"], r["height"]) == page_size[kind]
+                    if counted:
+                        for k, v in r.items():
+                            results.setdefault((kind, program.name, k), []).append(v)
                     say(f"run {run + 1} {kind} {program.name}: {r['fps']:.1f} fps at {r['width']}x{r['height']}, "
                         f"UI {r.get('ui_cpu', 0):.1f}% web {r.get('web_cpu', 0):.1f}% X {r.get('x_cpu', 0):.1f}% "
-                        f"of a core, load {load:.2f}")
+                        f"of a core, load {load:.2f}" + ("" if counted else " (another page size: not counted)"))
         say("")
         say(f"Medians of {args.runs} interleaved runs, {args.webgl_sprites} WebGL / {args.canvas_sprites} canvas sprites, {args.seconds:g} s windows after "
             f"{args.warmup:g} s; load average (1 min) during the runs: median {statistics.median(loads):.2f}, "
             f"{min(loads):.2f} to {max(loads):.2f}.")
         say("")
+        say("Counted runs: " + ", ".join(f"{kind} {p.name} {len(results.get((kind, p.name, 'fps'), []))}"
+                                         for kind in scenes for p in programs) + ".")
+        say("")
         say("| Scene | Program | fps | UI process CPU (% of a core) | web process CPU | X server CPU | "
-            "fps / MiniBrowser's | UI CPU / MiniBrowser's |")
-        say("|---|---|---:|---:|---:|---:|---:|---:|")
+            "UI CPU ms per frame | fps / MiniBrowser's | UI CPU / MiniBrowser's | UI ms per frame / MiniBrowser's |")
+        say("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
         med = {k: statistics.median(v) for k, v in results.items()}
         for kind in scenes:
             peer_fps = med.get((kind, "MiniBrowser", "fps"))
@@ -255,8 +272,10 @@ def main():
                 fps, cpu = med.get((kind, n, "fps")), med.get((kind, n, "ui_cpu"))
                 fps_ratio = f"{fps / peer_fps:.3f}" if fps and peer_fps and n != "MiniBrowser" else "-"
                 cpu_ratio = f"{cpu / peer_cpu:.2f}" if cpu is not None and peer_cpu and n != "MiniBrowser" else "-"
-                say(f"| {kind} | {n} | {fps:.1f} | {cpu or 0:.1f} | {med.get((kind, n, 'web_cpu'), 0):.1f} | "
-                    f"{med.get((kind, n, 'x_cpu'), 0):.1f} | {fps_ratio} | {cpu_ratio} |")
+                per_frame, peer_per_frame = med.get((kind, n, "ui_ms_per_frame")), med.get((kind, "MiniBrowser", "ui_ms_per_frame"))
+                frame_ratio = f"{per_frame / peer_per_frame:.2f}" if per_frame and peer_per_frame and n != "MiniBrowser" else "-"
+                say(f"| {kind} | {n} | {fps or 0:.1f} | {cpu or 0:.1f} | {med.get((kind, n, 'web_cpu'), 0):.1f} | "
+                    f"{med.get((kind, n, 'x_cpu'), 0):.1f} | {per_frame or 0:.2f} | {fps_ratio} | {cpu_ratio} | {frame_ratio} |")
         if args.md:
             with open(args.md, "w") as f:
                 f.write("# Frame rate of the demo scenes\n\n" + "\n".join(lines) + "\n")
