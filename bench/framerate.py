@@ -39,13 +39,17 @@ def ticks(pid):
 class FrameLog(peers.SiteLog):
     def next_frames(self, timeout):
         """(receive ms, frames, ms, width, height) of the scene's next report."""
-        start = self.offset
-        if self.wait_for("fps", timeout) is None:
-            return None
-        with open(self.path, "rb") as f:
-            f.seek(start)
-            reports = FRAMES.findall(f.read(self.offset - start).decode())
-        return tuple(int(g) for g in reports[-1]) if reports else None
+        deadline = time.monotonic() + timeout
+        while True:
+            start = self.offset
+            if self.wait_for("fps", max(0.0, deadline - time.monotonic())) is None:
+                return None
+            with open(self.path, "rb") as f:
+                f.seek(start)
+                reports = FRAMES.findall(f.read(self.offset - start).decode())
+            # A report without its figures (not the scene's) is passed over.
+            if reports:
+                return tuple(int(g) for g in reports[-1])
 
 
 def client_program(name, build):
@@ -227,6 +231,7 @@ def main():
             sys.exit("framerate: the demo site did not start: " + open(site_log).read())
         log = FrameLog(site_log)
         url = f"http://127.0.0.1:{port}"
+        failures = 0
         page_size = {}  # per scene: the client's game page, which MiniBrowser's is made to match
         for run in range(args.runs):
             shift = run % len(programs)
@@ -238,14 +243,20 @@ def main():
             for kind in scenes:
                 for program in order:
                     load = os.getloadavg()[0]
-                    r = measure(program, kind, url, display, log, args, work_root, xvfb.pid,
-                                page_size.get(kind) if program.name == "MiniBrowser" else None)
+                    try:
+                        r = measure(program, kind, url, display, log, args, work_root, xvfb.pid,
+                                    page_size.get(kind) if program.name == "MiniBrowser" else None)
+                    except RuntimeError as error:
+                        # One start that fails (a loaded machine) does not end the others.
+                        failures += 1
+                        say(f"run {run + 1} {kind} {program.name}: failed: {error}, load {load:.2f}")
+                        continue
                     if program.name != "MiniBrowser":
                         page_size.setdefault(kind, (r["width"], r["height"]))
                     r["load"] = load
                     loads.append(load)
                     # A page of another size than the client's draws another amount.
-                    counted = kind not in page_size or (r["width"], r["height"]) == page_size[kind]
+                    counted = page_size.get(kind) == (r["width"], r["height"])
                     if counted:
                         for k, v in r.items():
                             results.setdefault((kind, program.name, k), []).append(v)
@@ -257,7 +268,7 @@ def main():
             f"{args.warmup:g} s; load average (1 min) during the runs: median {statistics.median(loads):.2f}, "
             f"{min(loads):.2f} to {max(loads):.2f}.")
         say("")
-        say("Counted runs: " + ", ".join(f"{kind} {p.name} {len(results.get((kind, p.name, 'fps'), []))}"
+        say(f"Failed starts: {failures}. Counted runs: " + ", ".join(f"{kind} {p.name} {len(results.get((kind, p.name, 'fps'), []))}"
                                          for kind in scenes for p in programs) + ".")
         say("")
         say("| Scene | Program | fps | UI process CPU (% of a core) | web process CPU | X server CPU | "
