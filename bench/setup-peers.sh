@@ -3,7 +3,7 @@
 # packages): the surf browser, Chromium and gnuplot for the plot. The WebKitGTK
 # MiniBrowser comes with the engine the client already uses.
 set -euo pipefail
-packages=(surf chromium gnuplot-nox xvfb dbus python3)
+packages=(surf chromium gnuplot-nox xvfb dbus python3 libjs-three)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

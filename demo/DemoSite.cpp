@@ -19,6 +19,13 @@ constexpr std::size_t kMaxPlayRecords = 4096;
 
 const char kHtml[] = "text/html; charset=utf-8";
 
+// The game page the autoplay login page goes to unless a benchmark chose a scene.
+const char kBenchGameDefault[] = "/user/play/?acc=bench&server=S1";
+// Where Debian installs the 3D library the WebGL scene draws with (libjs-three);
+// read when asked for, so the site runs without it and only that scene needs it.
+const char kThreeScript[] = "/usr/share/javascript/three/three.min.js";
+constexpr std::int64_t kMaxSceneSprites = 50000;
+
 struct StaticFile {
     const char* m_path;
     const char* m_file;
@@ -153,6 +160,8 @@ HttpResponse DemoSite::Handle(const HttpRequest& request)
     // Pages report their load event here; the benchmarks read the log.
     if (path == "/bench/loaded")
         return get || post ? OnBenchLoaded(request) : notAllowed("GET, HEAD, POST");
+    if (path == "/bench/game")
+        return get ? OnBenchGame(request) : notAllowed("GET, HEAD");
 
     if (path == "/login/") {
         if (post)
@@ -161,7 +170,8 @@ HttpResponse DemoSite::Handle(const HttpRequest& request)
                    : notAllowed("GET, HEAD, POST");
     }
 
-    const bool known = path == "/" || path == "/user/play/" || path == "/api/userinfo" || path == "/pay/" ||
+    const bool known = path == "/" || path == "/user/play/" || path == "/user/play/scene/" ||
+                       path == "/bench/three.min.js" || path == "/api/userinfo" || path == "/pay/" ||
                        path == "/forum/" || path == "/support/" || path.rfind("/update/", 0) == 0 ||
                        path.rfind("/static/", 0) == 0 || path == "/favicon.ico";
     if (known && !get)
@@ -179,6 +189,18 @@ HttpResponse DemoSite::Handle(const HttpRequest& request)
         return OnWebPage("support.html", "Hỗ trợ", "support");
     if (path == "/user/play/")
         return OnPlay(request);
+    if (path == "/user/play/scene/")
+        return OnScene(request);
+    if (path == "/bench/three.min.js") {
+        std::ifstream in(kThreeScript, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        if (!in || bytes.str().empty())
+            return HttpResponse::Error(404);
+        HttpResponse response = HttpResponse::Text(200, "text/javascript; charset=utf-8", bytes.str());
+        response.m_headers.emplace_back("Cache-Control", "max-age=3600");
+        return response;
+    }
     if (path == "/api/userinfo") {
         if (m_options.m_silentUserInfo) {
             // Held by the server, not on its thread: the rest of the site answers meanwhile.
@@ -230,7 +252,7 @@ HttpResponse DemoSite::OnLoginPage(const std::string& account, const std::string
 {
     // For the benchmarks: the page goes on to the game by itself once loaded.
     const std::string autoplayJs = autoplay ? "\n  setTimeout(function () {\n    benchBeacon('leave');\n"
-                                              "    location.href = '/user/play/?acc=bench&server=S1';\n  }, 1000);"
+                                              "    location.href = '" + BenchGameAddress() + "';\n  }, 1000);"
                                             : "";
     const std::string errorHtml = error.empty() ? std::string{} : "<p class=\"error\" role=\"alert\">" + HtmlEscape(error) + "</p>";
     return Page(RenderTemplate(SiteText("login.html"), {
@@ -364,10 +386,61 @@ HttpResponse DemoSite::OnBenchLoaded(const HttpRequest& request) const
     const auto origin = ParseDecimal(FormValue(fields, "o"));
     HttpResponse response = HttpResponse::Text(204, "text/plain; charset=utf-8", {});
     response.m_headers.emplace_back("Cache-Control", "no-store");
+    // A scene's frame count over its last interval, and the size it drew at.
+    std::string frames;
+    const auto count = ParseDecimal(FormValue(fields, "frames"));
+    const auto ms = ParseDecimal(FormValue(fields, "ms"));
+    const auto width = ParseDecimal(FormValue(fields, "w"));
+    const auto height = ParseDecimal(FormValue(fields, "h"));
+    if (count && ms && width && height)
+        frames = " frames=" + std::to_string(*count) + " ms=" + std::to_string(*ms) + " size=" +
+                 std::to_string(*width) + "x" + std::to_string(*height);
     response.m_logNote = "(bench page=" + page + " received=" + std::to_string(received) +
                          " t=" + (pageTime ? std::to_string(*pageTime) : std::string("?")) +
-                         " o=" + (origin ? std::to_string(*origin) : std::string("?")) + ")";
+                         " o=" + (origin ? std::to_string(*origin) : std::string("?")) + frames + ")";
     return response;
+}
+
+std::string DemoSite::BenchGameAddress() const
+{
+    std::lock_guard lock(m_benchMutex);
+    return m_benchGame.empty() ? std::string(kBenchGameDefault) : m_benchGame;
+}
+
+HttpResponse DemoSite::OnBenchGame(const HttpRequest& request)
+{
+    // Chooses the game the autoplay login page goes to: a scene of moving
+    // sprites (the frame-rate benchmark) or, with no scene, the game page.
+    const FormFields fields = ParseForm(request.m_query);
+    const std::string scene = FormValue(fields, "scene");
+    const auto sprites = ParseDecimal(FormValue(fields, "sprites"));
+    std::string game;
+    if (!scene.empty()) {
+        if ((scene != "webgl" && scene != "canvas") || !sprites || *sprites < 1 || *sprites > kMaxSceneSprites)
+            return HttpResponse::Text(400, "text/plain; charset=utf-8", "scene: webgl or canvas; sprites: 1 to 50000\n");
+        game = "/user/play/scene/?kind=" + scene + "&sprites=" + std::to_string(*sprites);
+    }
+    {
+        std::lock_guard lock(m_benchMutex);
+        m_benchGame = game;
+    }
+    HttpResponse response = HttpResponse::Text(204, "text/plain; charset=utf-8", {});
+    response.m_headers.emplace_back("Cache-Control", "no-store");
+    response.m_logNote = "(autoplay goes to " + (game.empty() ? std::string(kBenchGameDefault) : game) + ")";
+    return response;
+}
+
+HttpResponse DemoSite::OnScene(const HttpRequest& request) const
+{
+    const FormFields fields = ParseForm(request.m_query);
+    const std::string kind = FormValue(fields, "kind") == "canvas" ? "canvas" : "webgl";
+    const auto sprites = ParseDecimal(FormValue(fields, "sprites"));
+    const std::int64_t count = sprites && *sprites >= 1 && *sprites <= kMaxSceneSprites ? *sprites : 3000;
+    return Page(RenderTemplate(SiteText("scene.html"), {
+        { "KIND", kind },
+        { "SPRITES", std::to_string(count) },
+        { "LIBRARY", kind == "webgl" ? "<script src=\"/bench/three.min.js\"></script>" : "" },
+    }));
 }
 
 HttpResponse DemoSite::OnVersionFile() const

@@ -53,6 +53,9 @@ private:
     HttpResponse OnWebPage(const char* file, const char* title, const char* active) const;
     HttpResponse OnVersionFile() const;
     HttpResponse OnBenchLoaded(const HttpRequest& request) const;
+    HttpResponse OnBenchGame(const HttpRequest& request);
+    HttpResponse OnScene(const HttpRequest& request) const;
+    std::string BenchGameAddress() const;
     std::string GameUrl(const std::string& account) const;
     std::int64_t Now() const;
 
@@ -71,6 +74,8 @@ private:
     std::mutex m_mutex;
     std::map<std::string, PlayRecord> m_plays;  // by account: loads with a fresh signed address
     bool m_released { false };                  // guarded by m_mutex
+    mutable std::mutex m_benchMutex;
+    std::string m_benchGame;                    // where the autoplay login page goes; guarded by m_benchMutex
 };
 
 }

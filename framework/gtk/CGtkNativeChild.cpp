@@ -53,4 +53,28 @@ GtkFixed* GetChildContainer(HWND hwnd)
     return native ? native->Container() : nullptr;
 }
 
+bool ClipOutNativeChildren(GtkWidget* container, cairo_t* cr)
+{
+    GdkRectangle clip;
+    if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return false;
+    if (!container || !gtk_widget_get_visible(container)) return true;
+    cairo_region_t* left = cairo_region_create_rectangle(&clip);
+    gtk_container_foreach(
+        GTK_CONTAINER(container),
+        [](GtkWidget* child, gpointer data) {
+            if (!gtk_widget_get_visible(child) || !gtk_widget_get_mapped(child)) return;
+            GtkAllocation area;
+            gtk_widget_get_allocation(child, &area);
+            if (area.width > 1 && area.height > 1) cairo_region_subtract_rectangle(static_cast<cairo_region_t*>(data), &area);
+        },
+        left);
+    const bool uncovered = !cairo_region_is_empty(left);
+    if (uncovered) {
+        gdk_cairo_region(cr, left);
+        cairo_clip(cr);
+    }
+    cairo_region_destroy(left);
+    return uncovered;
+}
+
 } // namespace orv::gtk

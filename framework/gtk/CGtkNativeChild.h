@@ -29,5 +29,9 @@ private:
 GtkWindow* GetGtkWindow(HWND hwnd);
 // The container (client coordinates) that holds that window's native children.
 GtkFixed* GetChildContainer(HWND hwnd);
+// Clips cr (the top-level's paint) to what the container's visible children
+// leave uncovered: they paint their areas opaque themselves, on every frame a
+// page draws. False when nothing is left to paint.
+bool ClipOutNativeChildren(GtkWidget* container, cairo_t* cr);
 
 } // namespace orv::gtk

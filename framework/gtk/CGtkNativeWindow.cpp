@@ -6,6 +6,7 @@
 
 #include "framework/core/Text.h"
 #include "framework/draw/AlphaShape.h"
+#include "framework/gtk/CGtkNativeChild.h"
 #include "framework/window/DragGeometry.h"
 
 #include <gdk/gdkx.h>
@@ -348,6 +349,10 @@ gboolean CGtkNativeWindow::OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self)
     auto* w = static_cast<CGtkNativeWindow*>(self);
     // GTK clips to what was invalidated: a present of an area draws only it.
     cairo_save(cr);
+    if (!ClipOutNativeChildren(w->m_fixed, cr)) {
+        cairo_restore(cr);
+        return FALSE;
+    }
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     if (w->m_surface) {
         // Nothing is below the picture: each pixel is written once.

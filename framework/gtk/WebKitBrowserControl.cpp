@@ -553,10 +553,13 @@ gboolean CWebKitBrowserControl::OnContextMenu(WebKitWebView*, WebKitContextMenu*
 
 gboolean CWebKitBrowserControl::OnDrawBlank(GtkWidget*, cairo_t* cr, gpointer data)
 {
-    // Before the engine exists the view shows what about:blank shows.
+    // Before the engine exists the view shows what about:blank shows. Once it
+    // does, the page's background colour lies under it: the window leaves the
+    // view's area unpainted, and the engine draws nothing there until its
+    // first frame.
     auto* self = static_cast<CWebKitBrowserControl*>(data);
-    if (self->m_view) return FALSE;
-    cairo_set_source_rgb(cr, 1, 1, 1);
+    if (self->m_view) gdk_cairo_set_source_rgba(cr, &self->m_background);
+    else cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     return FALSE;
 }

@@ -304,6 +304,36 @@ TEST_F(DemoSiteTest, PagesReportTheirLoadEventWithTheServersReceiveTime)
     EXPECT_EQ(Send(m_port, "PUT /bench/loaded HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").m_status, 405);
 }
 
+TEST_F(DemoSiteTest, ABenchmarkChoosesTheSceneTheAutoplayLoginGoesTo)
+{
+    StartSite();
+    EXPECT_EQ(Get(m_port, "/bench/game?scene=canvas&sprites=500").m_status, 204);
+    const std::string login = Get(m_port, "/login/?bench_autoplay=1").m_body;
+    EXPECT_NE(login.find("location.href = '/user/play/scene/?kind=canvas&sprites=500'"), std::string::npos);
+    // The scene is a game page to the client (its address holds the game check).
+    const std::string scene = Get(m_port, "/user/play/scene/?kind=canvas&sprites=500").m_body;
+    EXPECT_NE(scene.find("data-kind=\"canvas\" data-sprites=\"500\""), std::string::npos);
+    EXPECT_EQ(scene.find("three.min.js"), std::string::npos);
+    const std::string webgl = Get(m_port, "/user/play/scene/?kind=webgl&sprites=%3Cb%3E").m_body;
+    EXPECT_NE(webgl.find("data-kind=\"webgl\" data-sprites=\"3000\""), std::string::npos);
+    EXPECT_NE(webgl.find("<script src=\"/bench/three.min.js\"></script>"), std::string::npos);
+
+    // A choice the scene cannot take leaves the last one; none goes back to the game page.
+    for (const char* bad : { "/bench/game?scene=svg&sprites=10", "/bench/game?scene=webgl&sprites=0",
+                             "/bench/game?scene=webgl&sprites=50001", "/bench/game?scene=webgl" })
+        EXPECT_EQ(Get(m_port, bad).m_status, 400) << bad;
+    EXPECT_NE(Get(m_port, "/login/?bench_autoplay=1").m_body.find("/user/play/scene/?kind=canvas&sprites=500'"),
+              std::string::npos);
+    EXPECT_EQ(Get(m_port, "/bench/game").m_status, 204);
+    EXPECT_NE(Get(m_port, "/login/?bench_autoplay=1").m_body.find("location.href = '/user/play/?acc=bench&server=S1'"),
+              std::string::npos);
+
+    // The scene's frame reports are logged with their count, span and size.
+    EXPECT_EQ(Post(m_port, "/bench/loaded?page=fps&frames=118&ms=2003&w=1916&h=1046", "").m_status, 204);
+    EXPECT_TRUE(LogHas("(bench page=fps received="));
+    EXPECT_TRUE(LogHas(" t=? o=? frames=118 ms=2003 size=1916x1046)"));
+}
+
 TEST_F(DemoSiteTest, OnlyTheSitesOwnAddressesAreServed)
 {
     StartSite();

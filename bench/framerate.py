@@ -1,0 +1,298 @@
+#!/usr/bin/env python3
+"""Frame rate of a game scene of the demo site's own (many moving sprites, WebGL
+or canvas 2D) in one or more builds of the client and in WebKitGTK's
+MiniBrowser, interleaved run by run under one Xvfb, with the engine's default
+compositing. Also the CPU of each program's own (UI) process, of the web
+process and of the X server over the same window. Reuses peers.py's way of
+starting a program (a fresh copy, a temporary HOME, its own dbus-run-session).
+Run through bench/framerate.sh, which builds the site first."""
+import argparse
+import os
+import re
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import peers  # noqa: E402
+
+FRAMES = re.compile(r"/bench/loaded \d+ \(bench page=fps received=(\d+) t=\S+ o=\S+ frames=(\d+) ms=(\d+) size=(\d+)x(\d+)\)")
+# peers.spawn turns the engine's compositing off for its own figures; this
+# benchmark measures the player's default, so the program starts without it.
+DEFAULT_COMPOSITING = ["env", "-u", "WEBKIT_DISABLE_COMPOSITING_MODE"]
+
+
+def ticks(pid):
+    """utime + stime of one process, or None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            stat = f.read()
+    except OSError:
+        return None
+    fields = stat[stat.rindex(")") + 2:].split()
+    return int(fields[11]) + int(fields[12])
+
+
+class FrameLog(peers.SiteLog):
+    def next_frames(self, timeout):
+        """(receive ms, frames, ms, width, height) of the scene's next report."""
+        deadline = time.monotonic() + timeout
+        while True:
+            start = self.offset
+            if self.wait_for("fps", max(0.0, deadline - time.monotonic())) is None:
+                return None
+            with open(self.path, "rb") as f:
+                f.seek(start)
+                reports = FRAMES.findall(f.read(self.offset - start).decode())
+            # A report without its figures (not the scene's) is passed over.
+            if reports:
+                return tuple(int(g) for g in reports[-1])
+
+
+def client_program(name, build):
+    binary = os.path.join(build, "bench", "orvessa_bench_client")
+    make_copy = peers.client_command(binary)
+    return peers.Program(name, lambda work, home, url: DEFAULT_COMPOSITING + make_copy(work, home, url))
+
+
+def minibrowser_program():
+    return peers.Program("MiniBrowser", lambda work, home, url: DEFAULT_COMPOSITING + [peers.MINIBROWSER, url])
+
+
+def own_process(root, name):
+    """The program's own process: the first of that name in its tree."""
+    for _ in range(200):
+        for pid, pname, _ in peers.tree(root):
+            if pname == name[:15]:
+                return pid
+        time.sleep(0.05)
+    return None
+
+
+def web_process(root):
+    for pid, pname, _ in peers.tree(root):
+        if pname.startswith("WebKitWebProces"):
+            return pid
+    return None
+
+
+def window_of(pid, display):
+    env = dict(os.environ, DISPLAY=display)
+    for _ in range(100):
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                             capture_output=True, text=True, env=env).stdout.split()
+        if out:
+            return out[-1]
+        time.sleep(0.1)
+    return None
+
+
+def size_window(window, size, display):
+    env = dict(os.environ, DISPLAY=display)
+    subprocess.run(["xdotool", "windowmove", window, "0", "0"], env=env)
+    subprocess.run(["xdotool", "windowsize", window, str(size[0]), str(size[1])], env=env)
+
+
+def window_size_for(window, page, first, display):
+    """The size MiniBrowser's window needs for its page to be page (the
+    client's game page): first is the page's size in the window as it is now,
+    which tells the toolbar's height."""
+    geo = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                         capture_output=True, text=True, env=dict(os.environ, DISPLAY=display)).stdout
+    g = dict(line.split("=", 1) for line in geo.split() if "=" in line)
+    return page[0] + int(g["WIDTH"]) - first[0], page[1] + int(g["HEIGHT"]) - first[1]
+
+
+def measure(program, kind, url, display, log, args, work_root, xvfb_pid, page_size):
+    """Starts the program on the scene, waits out the warm-up, then counts the
+    scene's frames and the processes' CPU over the measuring window."""
+    is_client = program.name != "MiniBrowser"
+    sprites = args.webgl_sprites if kind == "webgl" else args.canvas_sprites
+    log.skip_to_end()
+    if is_client:
+        # The client's login page goes on to the scene as to the game.
+        subprocess.run(["curl", "-fs", "-o", "/dev/null",
+                        f"{url}/bench/game?scene={kind}&sprites={sprites}"], check=True)
+        start_url = url + "/login/?bench_autoplay=1"
+    else:
+        start_url = f"{url}/user/play/scene/?kind={kind}&sprites={sprites}"
+    process, _, work = peers.spawn(program, start_url, display, work_root)
+    try:
+        if log.wait_for("scene", args.timeout) is None:
+            raise RuntimeError(f"{program.name}: the scene did not load (see {work}/output.log)")
+        ui = own_process(process.pid, "orvessa" if is_client else "MiniBrowser")
+        window = wanted = None
+        if not is_client and page_size:
+            # The first report tells the page's size in the window as it opened.
+            first = log.next_frames(args.timeout)
+            window = window_of(ui, display) if first else None
+            if window:
+                wanted = window_size_for(window, page_size, first[3:], display)
+                size_window(window, wanted, display)
+        web = web_process(process.pid)
+        settle = time.monotonic() + args.warmup
+        # A window that does not take the size in time (a loaded machine) is
+        # asked again, then measured as it is: its size is in the result.
+        give_up, again = settle + 20.0, settle + 5.0
+        while True:
+            report = log.next_frames(args.timeout)
+            if report is None:
+                raise RuntimeError(f"{program.name}: no frame report (see {work}/output.log)")
+            now = time.monotonic()
+            if now < settle:
+                continue
+            if not wanted or report[3:] == tuple(page_size) or now >= give_up:
+                break
+            if now >= again:
+                size_window(window, wanted, display)
+                again = now + 5.0
+        pids = {"ui": ui, "web": web, "x": xvfb_pid}
+        before = {k: ticks(p) if p else None for k, p in pids.items()}
+        t0 = time.monotonic()
+        frames = ms = 0
+        size = None
+        while ms < args.seconds * 1000:
+            report = log.next_frames(args.timeout)
+            if report is None:
+                raise RuntimeError(f"{program.name}: the scene stopped reporting (see {work}/output.log)")
+            frames += report[1]
+            ms += report[2]
+            size = report[3:]
+        after = {k: ticks(p) if p else None for k, p in pids.items()}
+        elapsed = time.monotonic() - t0
+        result = {"fps": frames * 1000.0 / ms, "width": size[0], "height": size[1]}
+        for k in pids:
+            if before[k] is not None and after[k] is not None:
+                result[k + "_cpu"] = (after[k] - before[k]) / peers.CLK_TCK / elapsed * 100.0
+        # On a loaded machine the frame rate moves with the load: the UI
+        # process's CPU time per frame drawn compares programs whatever it is.
+        if "ui_cpu" in result and result["fps"]:
+            result["ui_ms_per_frame"] = result["ui_cpu"] * 10.0 / result["fps"]
+        return result
+    finally:
+        peers.stop(process, work)
+
+
+def build_port(build):
+    with open(os.path.join(build, "CMakeCache.txt")) as f:
+        for line in f:
+            if line.startswith("ORVESSA_DEMO_PORT:"):
+                return int(line.split("=", 1)[1])
+    raise RuntimeError(f"{build}: no ORVESSA_DEMO_PORT in its CMakeCache.txt")
+
+
+def main():
+    # Stopped from outside, the display, the site and the program still go.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("framerate: stopped"))
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--client", action="append", required=True, metavar="NAME=BUILD_DIR",
+                        help="a client build (repeatable); all built for the same demo port")
+    parser.add_argument("--site", required=True, help="build folder whose demo/orvessa-demo serves the scenes")
+    parser.add_argument("--runs", type=int, default=9)
+    parser.add_argument("--scenes", default="webgl,canvas")
+    parser.add_argument("--webgl-sprites", type=int, default=3000)
+    # Canvas 2D draws each sprite on the CPU: fewer of them keep the scene near
+    # the display's rate, where what the client adds shows.
+    parser.add_argument("--canvas-sprites", type=int, default=500)
+    parser.add_argument("--warmup", type=float, default=4.0, help="seconds of the scene before measuring")
+    parser.add_argument("--seconds", type=float, default=10.0, help="measuring window")
+    parser.add_argument("--timeout", type=float, default=60.0)
+    parser.add_argument("--no-minibrowser", action="store_true")
+    parser.add_argument("--md", help="also write the report here")
+    args = parser.parse_args()
+
+    clients = [c.split("=", 1) for c in args.client]
+    if any(len(c) != 2 for c in clients):
+        sys.exit("framerate: --client takes NAME=BUILD_DIR")
+    ports = {build_port(build) for _, build in clients}
+    if len(ports) != 1:
+        sys.exit("framerate: every client must be built for the same demo port, not " + str(sorted(ports)))
+    port = ports.pop()
+    programs = [client_program(name, build) for name, build in clients]
+    if not args.no_minibrowser:
+        programs.append(minibrowser_program())
+    scenes = [s for s in args.scenes.split(",") if s]
+
+    work_root = tempfile.mkdtemp(prefix="orvessa-framerate-")
+    xvfb, display, site, site_log = peers.start_display_and_site(args.site, port, work_root)
+    results = {}
+    loads = []
+    lines = []
+
+    def say(text):
+        print(text, flush=True)
+        lines.append(text)
+
+    try:
+        if site.poll() is not None:
+            sys.exit("framerate: the demo site did not start: " + open(site_log).read())
+        log = FrameLog(site_log)
+        url = f"http://127.0.0.1:{port}"
+        failures = 0
+        page_size = {}  # per scene: the client's game page, which MiniBrowser's is made to match
+        for run in range(args.runs):
+            shift = run % len(programs)
+            order = programs[shift:] + programs[:shift]
+            # The clients first within a run only to learn the page's size on
+            # the very first run; after that the order turns as it should.
+            if run == 0 and not args.no_minibrowser:
+                order = programs
+            for kind in scenes:
+                for program in order:
+                    load = os.getloadavg()[0]
+                    try:
+                        r = measure(program, kind, url, display, log, args, work_root, xvfb.pid,
+                                    page_size.get(kind) if program.name == "MiniBrowser" else None)
+                    except RuntimeError as error:
+                        # One start that fails (a loaded machine) does not end the others.
+                        failures += 1
+                        say(f"run {run + 1} {kind} {program.name}: failed: {error}, load {load:.2f}")
+                        continue
+                    if program.name != "MiniBrowser":
+                        page_size.setdefault(kind, (r["width"], r["height"]))
+                    r["load"] = load
+                    loads.append(load)
+                    # A page of another size than the client's draws another amount.
+                    counted = page_size.get(kind) == (r["width"], r["height"])
+                    if counted:
+                        for k, v in r.items():
+                            results.setdefault((kind, program.name, k), []).append(v)
+                    say(f"run {run + 1} {kind} {program.name}: {r['fps']:.1f} fps at {r['width']}x{r['height']}, "
+                        f"UI {r.get('ui_cpu', 0):.1f}% web {r.get('web_cpu', 0):.1f}% X {r.get('x_cpu', 0):.1f}% "
+                        f"of a core, load {load:.2f}" + ("" if counted else " (another page size: not counted)"))
+        say("")
+        say(f"Medians of {args.runs} interleaved runs, {args.webgl_sprites} WebGL / {args.canvas_sprites} canvas sprites, {args.seconds:g} s windows after "
+            f"{args.warmup:g} s; load average (1 min) during the runs: median {statistics.median(loads):.2f}, "
+            f"{min(loads):.2f} to {max(loads):.2f}.")
+        say("")
+        say(f"Failed starts: {failures}. Counted runs: " + ", ".join(f"{kind} {p.name} {len(results.get((kind, p.name, 'fps'), []))}"
+                                         for kind in scenes for p in programs) + ".")
+        say("")
+        say("| Scene | Program | fps | UI process CPU (% of a core) | web process CPU | X server CPU | "
+            "UI CPU ms per frame | fps / MiniBrowser's | UI CPU / MiniBrowser's | UI ms per frame / MiniBrowser's |")
+        say("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+        med = {k: statistics.median(v) for k, v in results.items()}
+        for kind in scenes:
+            peer_fps = med.get((kind, "MiniBrowser", "fps"))
+            peer_cpu = med.get((kind, "MiniBrowser", "ui_cpu"))
+            for program in programs:
+                n = program.name
+                fps, cpu = med.get((kind, n, "fps")), med.get((kind, n, "ui_cpu"))
+                fps_ratio = f"{fps / peer_fps:.3f}" if fps and peer_fps and n != "MiniBrowser" else "-"
+                cpu_ratio = f"{cpu / peer_cpu:.2f}" if cpu is not None and peer_cpu and n != "MiniBrowser" else "-"
+                per_frame, peer_per_frame = med.get((kind, n, "ui_ms_per_frame")), med.get((kind, "MiniBrowser", "ui_ms_per_frame"))
+                frame_ratio = f"{per_frame / peer_per_frame:.2f}" if per_frame and peer_per_frame and n != "MiniBrowser" else "-"
+                say(f"| {kind} | {n} | {fps or 0:.1f} | {cpu or 0:.1f} | {med.get((kind, n, 'web_cpu'), 0):.1f} | "
+                    f"{med.get((kind, n, 'x_cpu'), 0):.1f} | {per_frame or 0:.2f} | {fps_ratio} | {cpu_ratio} | {frame_ratio} |")
+        if args.md:
+            with open(args.md, "w") as f:
+                f.write("# Frame rate of the demo scenes\n\n" + "\n".join(lines) + "\n")
+    finally:
+        peers.stop_display_and_site(xvfb, site, work_root)
+
+
+if __name__ == "__main__":
+    main()
