@@ -617,10 +617,10 @@ def version(argv):
 def parse_clients(args):
     """[(name, build dir)]: the --client options in order, or "client" = --build."""
     clients = []
-    for spec in args.client or []:
-        name, sep, build = spec.partition("=")
+    for given in args.client or []:
+        name, sep, build = given.partition("=")
         if not sep or not name or not build or not re.fullmatch(r"[A-Za-z0-9_.-]+", name):
-            sys.exit(f"peers: --client takes NAME=BUILD_DIR, not {spec!r}")
+            sys.exit(f"peers: --client takes NAME=BUILD_DIR, not {given!r}")
         if name in ("minibrowser", "surf", "chromium") or name.endswith("-game") or name in (n for n, _ in clients):
             sys.exit(f"peers: the client name {name!r} is taken")
         clients.append((name, os.path.abspath(build)))
