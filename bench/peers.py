@@ -99,6 +99,96 @@ def tree_cpu_share(root, seconds):
     return used / CLK_TCK / elapsed
 
 
+# ---- wake-ups and the program's own process ---------------------------------
+
+def own_process(root):
+    """The program's own (UI) process: the first process below the session
+    launcher that is neither the bus daemon nor an engine helper."""
+    table = processes()
+    children = {}
+    for pid, (ppid, _, _) in table.items():
+        children.setdefault(ppid, []).append(pid)
+    todo = list(children.get(root, []))
+    while todo:
+        pid = todo.pop(0)
+        name = table[pid][1]
+        if name not in ("dbus-daemon", "dbus-run-session") and not name.startswith("WebKit"):
+            return pid
+        todo.extend(sorted(children.get(pid, [])))
+    return None
+
+
+def thread_switches(pid, tid=None, kinds=("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")):
+    """Context switches of one thread (the main one by default): voluntary and
+    involuntary, or only the kinds asked for."""
+    try:
+        with open(f"/proc/{pid}/task/{tid or pid}/status") as f:
+            total = 0
+            for line in f:
+                if line.startswith(kinds):
+                    total += int(line.split()[1])
+            return total
+    except OSError:
+        return None
+
+
+def tree_thread_switches(root):
+    """(pid, tid) -> context switches of every thread in the tree."""
+    out = {}
+    for pid, _, _ in tree(root):
+        try:
+            tids = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        for tid in tids:
+            n = thread_switches(pid, int(tid))
+            if n is not None:
+                out[(pid, int(tid))] = n
+    return out
+
+
+def wakeups(root, seconds):
+    """Wake-ups over `seconds` of the main threads of the web processes
+    (summed), of the program's own main thread, and of every thread of the
+    tree: the growth of their context switches (a thread that sleeps and is
+    woken counts one)."""
+    web = [pid for pid, name, _ in tree(root) if name.startswith("WebKitWebProces")]
+    ui = own_process(root)
+    before_web = {pid: thread_switches(pid) for pid in web}
+    voluntary = ("voluntary_ctxt_switches:",)
+    before_vol = {pid: thread_switches(pid, kinds=voluntary) for pid in web}
+    before_ui = thread_switches(ui) if ui else None
+    before_all = tree_thread_switches(root)
+    time.sleep(seconds)
+    after_all = tree_thread_switches(root)
+    result = {}
+    per_web = [thread_switches(pid) - n for pid, n in before_web.items()
+               if n is not None and thread_switches(pid) is not None]
+    if per_web:
+        result["wake_web"] = float(sum(per_web))
+        # Without the switches a busy machine forces on a running thread.
+        result["wake_web_vol"] = float(sum(thread_switches(pid, kinds=voluntary) - n for pid, n in before_vol.items()
+                                           if n is not None and thread_switches(pid, kinds=voluntary) is not None))
+    if before_ui is not None and thread_switches(ui) is not None:
+        result["wake_ui"] = float(thread_switches(ui) - before_ui)
+    result["wake_tree"] = float(sum(n - before_all[k] for k, n in after_all.items() if k in before_all))
+    return result
+
+
+def tree_and_own_cpu(root, seconds):
+    """Shares of one core the tree and the program's own process used over
+    the next `seconds`, in the same window."""
+    pid = own_process(root)
+    before = {p: ticks for p, _, ticks in tree(root)}
+    start = time.monotonic()
+    time.sleep(seconds)
+    after = {p: ticks for p, _, ticks in tree(root)}
+    elapsed = time.monotonic() - start
+    whole = sum(after[p] - before.get(p, 0) for p in after) / CLK_TCK / elapsed
+    own = (after[pid] - before[pid]) / CLK_TCK / elapsed if pid in before and pid in after else None
+    return whole, own
+
+
 # ---- the demo site's log ----------------------------------------------------
 
 class SiteLog:
@@ -243,10 +333,13 @@ def login_run(program, base, display, site, args, work_root):
         if loaded is None:
             raise RuntimeError(f"{program.name}: no load event of the login page (see {work}/output.log)")
         result = {"startup_ms": loaded - start}
-        time.sleep(max(0.0, 3.0 - (now_ms() - loaded) / 1000.0))
-        result["login_pss_mib"] = tree_pss_mib(process.pid)
-        result["login_webprocs"] = web_processes(process.pid)
-        result["login_idle_cpu"] = tree_cpu_share(process.pid, args.idle_seconds) * 100.0
+        if "login" in args.only or "idle" in args.only:
+            time.sleep(max(0.0, 3.0 - (now_ms() - loaded) / 1000.0))
+        if "login" in args.only:
+            result["login_pss_mib"] = tree_pss_mib(process.pid)
+            result["login_webprocs"] = web_processes(process.pid)
+        if "idle" in args.only:
+            result["login_idle_cpu"] = tree_cpu_share(process.pid, args.idle_seconds) * 100.0
         return result
     finally:
         stop(process, work)
@@ -274,10 +367,55 @@ def game_run(program, base, display, site, args, work_root):
         time.sleep(max(0.0, args.game_seconds - (now_ms() - game) / 1000.0))
         result["game_pss_mib"] = tree_pss_mib(process.pid)
         result["game_webprocs"] = web_processes(process.pid)
-        result["game_cpu"] = tree_cpu_share(process.pid, args.idle_seconds) * 100.0
+        whole, own = tree_and_own_cpu(process.pid, args.idle_seconds)
+        result["game_cpu"] = whole * 100.0
+        if own is not None:
+            result["game_own_cpu"] = own * 100.0
         return result
     finally:
         stop(process, work)
+
+
+def start_window_manager(display):
+    """openbox on the display, if installed: the window that opens gets the
+    focus as on a player's desktop (without one, which page holds the focus,
+    and so whether a caret blinks, depends on where the pointer happens to be)."""
+    if not shutil.which("openbox"):
+        return None
+    env = dict(os.environ, DISPLAY=display)
+    # The last run's manager may have left its mark on the root window.
+    subprocess.run(["xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True)
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          start_new_session=True)
+    # Ready once it owns the screen's window-manager selection.
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and wm.poll() is None:
+        probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True)
+        if "window id" in probe.stdout:
+            break
+        time.sleep(0.05)
+    return wm
+
+
+def wakeups_run(program, base, display, site, args, work_root):
+    """Wake-ups at the idle login page, after it has been idle a while, under a window manager."""
+    site.skip_to_end()
+    wm = start_window_manager(display)
+    process, start, work = spawn(program, base + "/login/", display, work_root)
+    try:
+        loaded = site.wait_for("login", args.timeout)
+        if loaded is None:
+            raise RuntimeError(f"{program.name}: no load event of the login page (see {work}/output.log)")
+        time.sleep(max(0.0, args.settle_seconds - (now_ms() - loaded) / 1000.0))
+        return wakeups(process.pid, args.wake_seconds)
+    finally:
+        stop(process, work)
+        if wm:
+            try:
+                os.killpg(wm.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            wm.wait()
 
 
 # ---- the report -------------------------------------------------------------
@@ -293,8 +431,25 @@ METRICS = [
     ("switch_nav_to_load_ms", "… of which navigation start to load event", "ms", "game"),
     ("game_pss_mib", "Memory (PSS of the tree) with the game page running", "MiB", "game"),
     ("game_cpu", "CPU with the game page running", "% of a core", "game"),
+    ("game_own_cpu", "CPU of the program's own (UI) process with the game page running", "% of a core", "game"),
     ("game_webprocs", "Web processes at the game page", "", "game"),
+    ("wake_web", "Wake-ups of the web process's main thread in 20 s, idle login page", "", "wakeups"),
+    ("wake_web_vol", "… of which voluntary (the thread slept and was woken)", "", "wakeups"),
+    ("wake_ui", "Wake-ups of the program's own main thread in 20 s, idle login page", "", "wakeups"),
+    ("wake_tree", "Wake-ups of every thread of the tree in 20 s, idle login page", "", "wakeups"),
 ]
+
+# Which part of a run (--only) each figure comes from.
+PART = {"startup_ms": "startup", "login_pss_mib": "login", "login_webprocs": "login", "login_idle_cpu": "idle",
+        "wake_web": "wakeups", "wake_web_vol": "wakeups", "wake_ui": "wakeups", "wake_tree": "wakeups"}
+PARTS = ("startup", "login", "idle", "game", "wakeups")
+# Peers each scenario runs: the game page full screen in MiniBrowser only;
+# wake-ups of a web process only where there is a WebKit one.
+SCENARIO_PEERS = {"login": None, "game": {"minibrowser"}, "wakeups": {"minibrowser", "surf"}}
+
+
+def part_of(key, scenario):
+    return PART.get(key, "game" if scenario == "game" else scenario)
 
 PLOT_LABEL = {"startup_ms": "Start-up", "login_pss_mib": "Memory, login page", "switch_ms": "Switch to the game",
               "game_pss_mib": "Memory, game page", "login_idle_cpu": "CPU, idle login"}
@@ -316,53 +471,92 @@ def fmt(value):
     return f"{value:.2f}"
 
 
-def report(results, args, peers_login, peers_game, out_md, out_png, info):
-    med = {}
-    for (prog, key), values in results.items():
-        if values:
-            med[(prog, key)] = statistics.median(values)
+def medians(results):
+    return {(prog, key): (statistics.median(values), len(values)) for (prog, key), values in results.items() if values}
+
+
+def cell(entry):
+    """A median with its run count beside it."""
+    return "n/a" if entry is None else f"{fmt(entry[0])} (n={entry[1]})"
+
+
+def report(results, args, clients, peers, out_md, out_png, info):
+    med = medians(results)
+    lines_goal = []
+    names = [name for name, _ in clients]
+    first = names[0]
     lines = ["# Client against its peers", "",
-             f"Medians of {args.runs} runs per program, interleaved run by run, under one Xvfb "
-             f"({info['screen']}), on the demo site's login page (and the game page for the switch). "
-             f"The ratio is the client's figure divided by the peer's: below 1.0 the client uses less.", "",
+             f"Medians of up to {args.runs} runs per program (the run count beside each), interleaved run by run, "
+             f"under one Xvfb ({info['screen']}), on the demo site's login page (and the game page for the switch). "
+             f"The ratio is a client's figure divided by the peer's (or by the first client's): below 1.0 it uses less.", "",
              f"Game page figures after {args.game_seconds:g} s of the game; CPU over {args.idle_seconds:g} s. "
              f"The switch: the login page goes to the game a second after its load event; timed from that "
              f"navigation to the game page's load event, on the pages' own clock. MiniBrowser runs the game "
-             f"scenario full screen, the size of the client's maximised game window.",
+             f"scenario full screen, the size of the client's maximised game window. Wake-ups: the growth of a "
+             f"thread's voluntary and involuntary context switches over {args.wake_seconds:g} s, after the login "
+             f"page has been idle {args.settle_seconds:g} s (web processes' main threads summed).",
              "", f"Machine: {info['cpu']}, {info['cores']} cores. Engine: WebKitGTK {info['webkit']}; "
-             f"surf {info['surf']}; Chromium {info['chromium']}.", ""]
-    header = "| Measure | client |"
-    rule = "|---|---:|"
-    for p in peers_login:
-        header += f" {PROG_LABEL[p]} | client / {PROG_LABEL[p]} |"
-        rule += "---:|---:|"
+             f"surf {info['surf']}; Chromium {info['chromium']}. Load average at the start: {info['load_start']}; "
+             f"at the end: {info['load_end']}.", ""]
+    if len(clients) > 1:
+        lines += ["Clients: " + ", ".join(f"{n} = build {os.path.basename(os.path.normpath(b))}" for n, b in clients)
+                  + f"; the demo site is {first}'s.", ""]
+    header = "| Measure |" + "".join(f" {n} |" for n in names)
+    rule = "|---|" + "---:|" * len(names)
+    for n in names[1:]:
+        header += f" {n} / {first} |"
+        rule += "---:|"
+    for p in peers:
+        header += f" {PROG_LABEL[p]} |" + "".join(f" {n} / {PROG_LABEL[p]} |" for n in names)
+        rule += "---:|" * (1 + len(names))
     lines += [header, rule]
     plot_rows = []
     for key, label, unit, scenario in METRICS:
-        client_key = "client" if scenario == "login" else "client-game"
-        peers = peers_login if scenario == "login" else peers_game
-        c = med.get((client_key, key))
-        row = f"| {label}{' (' + unit + ')' if unit else ''} | {fmt(c)} |"
-        for p in peers_login:
-            if p not in peers:
-                row += " – | – |"
+        if part_of(key, scenario) not in args.only:
+            continue
+        label = label.replace("in 20 s", f"in {args.wake_seconds:g} s")
+        key_of = (lambda n: n + "-game") if scenario == "game" else (lambda n: n)
+        c = {n: med.get((key_of(n), key)) for n in names}
+        if all(v is None for v in c.values()) and not any((p, key) in med for p in peers):
+            continue
+        row = f"| {label}{' (' + unit + ')' if unit else ''} |" + "".join(f" {cell(c[n])} |" for n in names)
+        for n in names[1:]:
+            ratio = c[n][0] / c[first][0] if c[n] and c[first] and c[first][0] else None
+            row += f" {fmt(ratio)} |"
+        allowed = SCENARIO_PEERS.get(scenario)
+        for p in peers:
+            if allowed is not None and p not in allowed:
+                row += " – |" * (1 + len(names))
                 continue
             v = med.get((p, key))
-            ratio = c / v if c is not None and v else None
+            row += f" {cell(v)} |"
             goal = GOALS.get((key, p))
-            mark = ""
-            if ratio is not None and goal is not None:
-                mark = f" (goal ≤ {goal:g}: {'met' if ratio <= goal else 'missed'})"
-            row += f" {fmt(v)} | {fmt(ratio) if ratio is not None else 'n/a'}{mark} |"
-            if ratio is not None and key in PLOT_LABEL:
-                plot_rows.append((PLOT_LABEL[key], PROG_LABEL[p], ratio))
+            for n in names:
+                ratio = c[n][0] / v[0] if c[n] and v and v[0] else None
+                mark = ""
+                if ratio is not None and goal is not None:
+                    mark = f" (goal ≤ {goal:g}: {'met' if ratio <= goal else 'missed'})"
+                row += f" {fmt(ratio)}{mark} |"
+                if ratio is not None and key in PLOT_LABEL and n == first:
+                    plot_rows.append((PLOT_LABEL[key], PROG_LABEL[p], ratio))
+            if key == "wake_web" and v is not None:
+                for n in names:
+                    if c[n]:
+                        lines_goal.append(f"{n}: {fmt(c[n][0])} against {PROG_LABEL[p]}'s {fmt(v[0])} + 5 — "
+                                          f"{'met' if c[n][0] <= v[0] + 5 else 'missed'}")
         lines.append(row)
-    idle = med.get(("client", "login_idle_cpu"))
-    lines += ["", f"Idle goal (client under 1% of a core at the idle login window): "
-              + ("n/a" if idle is None else f"{idle:.2f}% — {'met' if idle < 1.0 else 'missed'}") + ".",
-              f"Web processes at the game page (client, login and game windows both open): "
-              f"{fmt(med.get(('client-game', 'game_webprocs')))}.", "",
-              "Every run's figures:", "", "| Program | Measure | Runs |", "|---|---|---|"]
+    lines.append("")
+    if "idle" in args.only:
+        for n in names:
+            idle = med.get((n, "login_idle_cpu"))
+            lines.append(f"Idle goal ({n} under 1% of a core at the idle login window): "
+                         + ("n/a" if idle is None else f"{idle[0]:.2f}% — {'met' if idle[0] < 1.0 else 'missed'}") + ".")
+    if lines_goal:
+        lines.append("Wake-up goal (the web process's main thread at most the peer's + 5): " + "; ".join(lines_goal) + ".")
+    if "game" in args.only:
+        lines.append("Web processes at the game page (client, login and game windows both open): "
+                     + ", ".join(f"{n} {cell(med.get((n + '-game', 'game_webprocs')))}" for n in names) + ".")
+    lines += ["", "Every run's figures:", "", "| Program | Measure | Runs |", "|---|---|---|"]
     for (prog, key), values in sorted(results.items()):
         lines.append(f"| {prog} | {key} | {' '.join(fmt(v) for v in values)} |")
     with open(out_md, "w") as f:
@@ -420,30 +614,84 @@ def version(argv):
         return "?"
 
 
+def parse_clients(args):
+    """[(name, build dir)]: the --client options in order, or "client" = --build."""
+    clients = []
+    for given in args.client or []:
+        name, sep, build = given.partition("=")
+        if not sep or not name or not build or not re.fullmatch(r"[A-Za-z0-9_.-]+", name):
+            sys.exit(f"peers: --client takes NAME=BUILD_DIR, not {given!r}")
+        if name in ("minibrowser", "surf", "chromium") or name.endswith("-game") or name in (n for n, _ in clients):
+            sys.exit(f"peers: the client name {name!r} is taken")
+        clients.append((name, os.path.abspath(build)))
+    if not clients:
+        if not args.build:
+            sys.exit("peers: give --build or --client")
+        clients.append(("client", os.path.abspath(args.build)))
+    return clients
+
+
+def load_average():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def run_turns(order, run, runner, progs, base, display, log, args, work_root, results, what):
+    """One run of a scenario through every program of `order`, the order turned by `run`."""
+    if not order:
+        return
+    shift = run % len(order)
+    for name in order[shift:] + order[:shift]:
+        r = runner(progs[name], base, display, log, args, work_root)
+        for k, v in r.items():
+            results.setdefault((name, k), []).append(v)
+        print(f"run {run + 1} {name}{what}: " + ", ".join(f"{k}={fmt(v)}" for k, v in r.items())
+              + f" [load {load_average()}]", flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=10)
-    parser.add_argument("--build", required=True)
+    parser.add_argument("--build", help="the client's build folder (and the demo site's); "
+                                        "without --client, the one client")
+    parser.add_argument("--client", action="append", metavar="NAME=BUILD_DIR",
+                        help="a client build to compare, repeatable; the ratios between clients are to the first "
+                             "one's, and the demo site is the first one's unless --build says otherwise")
+    parser.add_argument("--only", default=",".join(PARTS),
+                        help="the parts to run, of " + ",".join(PARTS))
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--game-seconds", type=float, default=30.0)
     parser.add_argument("--idle-seconds", type=float, default=20.0)
+    parser.add_argument("--wake-seconds", type=float, default=20.0)
+    parser.add_argument("--settle-seconds", type=float, default=5.0,
+                        help="how long the login page has been idle before wake-ups are counted")
     parser.add_argument("--timeout", type=float, default=60.0)
     parser.add_argument("--peers", default="minibrowser,surf,chromium")
-    parser.add_argument("--scenarios", default="login,game",
-                        help="which scenarios to run: login (start-up, memory, idle CPU), game (the switch and the game page)")
     parser.add_argument("--md", required=True)
     parser.add_argument("--png", required=True)
     args = parser.parse_args()
+    args.only = [p for p in args.only.split(",") if p]
+    unknown = [p for p in args.only if p not in PARTS]
+    if unknown:
+        sys.exit(f"peers: unknown part {','.join(unknown)}; the parts are {','.join(PARTS)}")
+    peers = [p for p in args.peers.split(",") if p]
+    unknown = [p for p in peers if p not in PROG_LABEL or p.startswith("client")]
+    if unknown:
+        sys.exit(f"peers: unknown peer {','.join(unknown)}; the peers are minibrowser,surf,chromium")
 
-    progs = programs(args.build)
-    peers_login = [p for p in args.peers.split(",") if p]
-    peers_game = [p for p in peers_login if p == "minibrowser"]
-    scenarios = set(s for s in args.scenarios.split(",") if s)
-    if not scenarios or scenarios - {"login", "game"}:
-        sys.exit("peers: --scenarios takes login, game or both")
+    clients = parse_clients(args)
+    site_build = os.path.abspath(args.build) if args.build else clients[0][1]
+    progs = programs(site_build)
+    for name, build in clients:
+        progs[name] = Program(name, client_command(os.path.join(build, "orvessa")))
+        progs[name + "-game"] = Program(name, client_command(os.path.join(build, "bench", "orvessa_bench_client")))
+    names = [name for name, _ in clients]
+    peers_login = peers
+    peers_game = [p for p in peers if p in SCENARIO_PEERS["game"]]
+    peers_wake = [p for p in peers if p in SCENARIO_PEERS["wakeups"]]
     work_root = tempfile.mkdtemp(prefix="orvessa-peers-")
     screen = "1920x1080x24"
-    xvfb, display, site, site_log = start_display_and_site(args.build, args.port, work_root, screen)
+    xvfb, display, site, site_log = start_display_and_site(site_build, args.port, work_root, screen)
     try:
         if site.poll() is not None:
             sys.exit("peers: the demo site did not start: " + open(site_log).read())
@@ -453,25 +701,25 @@ def main():
                 "cpu": next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "?"),
                 "webkit": version(["dpkg-query", "-W", "-f=${Version}", "libwebkit2gtk-4.1-0"]),
                 "surf": version(["dpkg-query", "-W", "-f=${Version}", "surf"]),
-                "chromium": version(["dpkg-query", "-W", "-f=${Version}", "chromium"])}
+                "chromium": version(["dpkg-query", "-W", "-f=${Version}", "chromium"]),
+                "load_start": load_average()}
+        print(f"peers: load average at the start {info['load_start']}", flush=True)
         results = {}
+        login_parts = any(p in args.only for p in ("startup", "login", "idle"))
         # Each run goes through every program once, in an order that turns by one each run.
-        login_order = ["client"] + peers_login if "login" in scenarios else []
-        game_order = ["client-game"] + peers_game if "game" in scenarios else []
         for run in range(args.runs):
-            shift = run % max(1, len(login_order))
-            for name in login_order[shift:] + login_order[:shift]:
-                r = login_run(progs[name], base, display, log, args, work_root)
-                for k, v in r.items():
-                    results.setdefault((name, k), []).append(v)
-                print(f"run {run + 1} {name}: " + ", ".join(f"{k}={fmt(v)}" for k, v in r.items()), flush=True)
-            shift = run % max(1, len(game_order))
-            for name in game_order[shift:] + game_order[:shift]:
-                r = game_run(progs[name], base, display, log, args, work_root)
-                for k, v in r.items():
-                    results.setdefault((name, k), []).append(v)
-                print(f"run {run + 1} {name} (game): " + ", ".join(f"{k}={fmt(v)}" for k, v in r.items()), flush=True)
-        report(results, args, peers_login, peers_game, args.md, args.png, info)
+            if login_parts:
+                run_turns(names + peers_login, run, login_run, progs, base, display, log, args, work_root,
+                          results, "")
+            if "game" in args.only:
+                run_turns([n + "-game" for n in names] + peers_game, run, game_run, progs, base, display, log,
+                          args, work_root, results, " (game)")
+            if "wakeups" in args.only:
+                run_turns(names + peers_wake, run, wakeups_run, progs, base, display, log, args, work_root,
+                          results, " (wake-ups)")
+        info["load_end"] = load_average()
+        print(f"peers: load average at the end {info['load_end']}", flush=True)
+        report(results, args, clients, peers_login, args.md, args.png, info)
     finally:
         stop_display_and_site(xvfb, site, work_root)
 
