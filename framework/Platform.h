@@ -114,6 +114,9 @@ public:
     // A surface with a cairo device scale covers its size divided by that
     // scale, in client coordinates.
     virtual void PresentSurface(cairo_surface_t* surface) = 0;
+    // Lets go of the last picture (of a hidden window, which shows none);
+    // the window shows nothing of its own until the next present.
+    virtual void ForgetPicture() {}
     // Device pixels per unit of client coordinates on the window's monitor
     // (1, or 2 on a screen at scale 2). Geometry and input stay in units.
     virtual int GetScaleFactor() { return 1; }

@@ -270,6 +270,13 @@ void CGtkNativeWindow::PresentSurface(cairo_surface_t* surface)
     gtk_widget_queue_draw(m_window);
 }
 
+void CGtkNativeWindow::ForgetPicture()
+{
+    if (m_surface) cairo_surface_destroy(m_surface);
+    m_surface = nullptr;
+    m_surfaceLent = false;
+}
+
 void CGtkNativeWindow::UpdateShape()
 {
     // With a compositor the desktop blends the picture's alpha; without one

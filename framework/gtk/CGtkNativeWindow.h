@@ -28,6 +28,7 @@ public:
     void SetLayered(bool layered) override;
     void PresentPixels(const PixelView& pixels) override;
     void PresentSurface(cairo_surface_t* surface) override;
+    void ForgetPicture() override;
     void BeginMoveLoop() override;
     void BeginResizeLoop(int edge) override;
     void SetGeometryHints(const GeometryHints& hints) override;

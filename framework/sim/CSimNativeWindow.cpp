@@ -93,6 +93,12 @@ void CSimNativeWindow::PresentSurface(cairo_surface_t* surface)
     m_state.presentedScale = int(sx);
 }
 
+void CSimNativeWindow::ForgetPicture()
+{
+    std::vector<std::uint32_t>().swap(m_pixels);
+    m_state.presentedWidth = m_state.presentedHeight = 0;
+}
+
 std::uint32_t CSimNativeWindow::Pixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= m_state.presentedWidth || y >= m_state.presentedHeight) return 0;
