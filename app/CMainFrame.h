@@ -64,7 +64,6 @@ public:
     ILoginWindowLink* GetLoginWindow() override;
     HWND GetGameWindowHwnd() override;
     HWND GetClosingGameWindowHwnd() override;
-    BOOL IsInGame() override { return m_bInGame; }
     CString GetGameCheck() override;
     CString GetLoginCheck() override;
 

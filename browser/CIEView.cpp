@@ -86,15 +86,12 @@ void CIEView::Navigate(const CString& address)
         KillTimer(kRetryTimer);
     }
     m_pageAddress = address;
-    m_releasedAddress.clear();
     if (m_pBrowser) m_pBrowser->Navigate(address, true);
 }
 
 void CIEView::Refresh()
 {
-    if (PageReleased())
-        Navigate(CString(m_releasedAddress)); // a copy: Navigate clears it
-    else if (m_failed)
+    if (m_failed)
         Retry();
     else if (m_pBrowser)
         m_pBrowser->Refresh();
@@ -103,17 +100,6 @@ void CIEView::Refresh()
 CString CIEView::GetLocationURL() const
 {
     return m_pBrowser ? m_pBrowser->GetLocationURL() : CString();
-}
-
-void CIEView::ReleasePage()
-{
-    if (!m_pBrowser || PageReleased()) return;
-    // A failed page is given back with its retries and comes back as its address.
-    const CString address = m_failed ? m_failedAddress : m_pageAddress.empty() ? GetLocationURL() : m_pageAddress;
-    if (!IsWebAddress(address)) return;
-    ForgetFailure();
-    m_releasedAddress = address;
-    m_pBrowser->ReleasePage();
 }
 
 void CIEView::ClearSiteCache(const CString& filter, std::function<void()> done)

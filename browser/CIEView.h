@@ -32,12 +32,6 @@ public:
     void Refresh();
     // The page's current address.
     CString GetLocationURL() const;
-    // Gives the page and the engine's view back while nobody sees them (the
-    // login window during the game); the next Refresh, or any Navigate,
-    // loads the page's address in a new one. A view without a web page
-    // keeps what it has.
-    void ReleasePage();
-    bool PageReleased() const { return !m_releasedAddress.empty(); }
     // Removes the engine's cache of the site the filter names, then calls done
     // (at once when there is no browser).
     void ClearSiteCache(const CString& filter, std::function<void()> done);
@@ -165,8 +159,6 @@ private:
     CString m_failedAddress;
     // The page's latest top-frame address let through, committed or not.
     CString m_pageAddress;
-    // What Refresh loads again after ReleasePage; empty while the page is held.
-    CString m_releasedAddress;
     int m_retries { 0 };
     orv::CCrashRule m_crashRule;
     unsigned m_networkWatch { 0 };

@@ -31,8 +31,6 @@ public:
     // The current game window, and the one being retired; null when absent.
     virtual HWND GetGameWindowHwnd() = 0;
     virtual HWND GetClosingGameWindowHwnd() = 0;
-    // A game window was opened and has not closed yet.
-    virtual BOOL IsInGame() { return FALSE; }
 };
 
 // The configuration values the views test addresses with (used as configured).

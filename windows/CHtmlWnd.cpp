@@ -47,24 +47,9 @@ void CHtmlWnd::ShowSkinWindow(BOOL show)
 {
     CSkinWnd::ShowSkinWindow(show);
     if (!m_ieWnd || !m_ieWnd->m_hWnd) return;
-    if (show) KillTimer(kReleasePageTimer);
-    else SetTimer(kReleasePageTimer, kReleasePageDelayMs);
     m_ieWnd->ShowWindow(show ? SW_SHOW : SW_HIDE);
     // Brought to the front, the window takes its page along above itself.
     if (show) m_ieWnd->BringWindowToTop();
-}
-
-void CHtmlWnd::OnTimer(UINT_PTR nIDEvent)
-{
-    if (nIDEvent != kReleasePageTimer) {
-        CSkinWnd::OnTimer(nIDEvent);
-        return;
-    }
-    KillTimer(kReleasePageTimer);
-    // Hidden to the tray with no game, the page stays as the player left it.
-    IMainFrameLink* frame = orv::GetIEViewLinks().mainFrame;
-    if (IsWindowVisible() || !frame || !frame->IsInGame() || !m_ieWnd) return;
-    m_ieWnd->m_view.ReleasePage();
 }
 
 BOOL CHtmlWnd::BrowserScreenRect(RECT& rc) const

@@ -35,17 +35,10 @@ public:
     // The browser pop-up; owned.
     CIEWnd* m_ieWnd { nullptr };
 
-    // Hidden while a game window is open, the window gives its page back
-    // after this long (once the game's own page has had its start); the main
-    // frame's refresh on the game's close loads it anew.
-    static constexpr UINT_PTR kReleasePageTimer = 0x524C;
-    static constexpr UINT kReleasePageDelayMs = 5000;
-
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
     void OnSize(UINT nType, int cx, int cy) override;
     void OnMove(int x, int y) override;
-    void OnTimer(UINT_PTR nIDEvent) override;
 
 private:
     // The "ie" area in screen coordinates; FALSE without the area or the pop-up.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <malloc.h>
 
 #include "framework/core/Text.h"
 #include "framework/draw/AlphaShape.h"
@@ -272,9 +273,19 @@ void CGtkNativeWindow::PresentSurface(cairo_surface_t* surface)
 
 void CGtkNativeWindow::ForgetPicture()
 {
-    if (m_surface) cairo_surface_destroy(m_surface);
+    if (!m_surface) return;
+    cairo_surface_destroy(m_surface);
     m_surface = nullptr;
     m_surfaceLent = false;
+    // A hidden window's pictures are whole windows' worth of pixels: what the
+    // caller frees with this one goes back to the system once this turn of
+    // the loop is over, instead of staying in the heap.
+    g_idle_add_full(
+        G_PRIORITY_LOW, [](gpointer) -> gboolean {
+            malloc_trim(0);
+            return G_SOURCE_REMOVE;
+        },
+        nullptr, nullptr);
 }
 
 void CGtkNativeWindow::UpdateShape()

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <malloc.h>
 
 #include "framework/core/Text.h"
 #include "framework/gtk/CGtkNativeChild.h"
@@ -119,7 +118,13 @@ CWebKitBrowserControl::~CWebKitBrowserControl()
     *m_alive = nullptr;
     g_controls.erase(std::remove(g_controls.begin(), g_controls.end(), this), g_controls.end());
     g_cancellable_cancel(m_cancellable);
-    DropHeld();
+    for (Held* held : m_held) {
+        if (held->timeout) g_source_remove(held->timeout);
+        webkit_policy_decision_ignore(held->decision);
+        g_object_unref(held->decision);
+        delete held;
+    }
+    m_held.clear();
     if (m_view) g_signal_handlers_disconnect_by_data(m_view, this);
     g_signal_handlers_disconnect_by_data(m_content, this);
     g_signal_handlers_disconnect_by_data(m_box, this);
@@ -128,42 +133,6 @@ CWebKitBrowserControl::~CWebKitBrowserControl()
     g_object_unref(m_content);
     g_object_unref(m_settings);
     g_object_unref(m_cancellable);
-}
-
-void CWebKitBrowserControl::DropHeld()
-{
-    for (Held* held : m_held) {
-        if (held->timeout) g_source_remove(held->timeout);
-        webkit_policy_decision_ignore(held->decision);
-        g_object_unref(held->decision);
-        delete held;
-    }
-    m_held.clear();
-}
-
-void CWebKitBrowserControl::ReleasePage()
-{
-    if (!m_view) return;
-    DropHeld();
-    m_marks.clear();
-    m_askedNewWindow.clear();
-    m_hostLoad.clear();
-    m_watch.Settled();
-    // Synthetic loads still queued belong to the page that goes.
-    ++m_generation;
-    m_provisional = m_committed = m_preparing = m_failureShown = false;
-    g_signal_handlers_disconnect_by_data(m_view, this);
-    // The box holds the view's only reference: the engine's page goes with it.
-    gtk_widget_destroy(GTK_WIDGET(m_view));
-    m_view = nullptr;
-    // What the view and its pictures freed is handed back to the system once
-    // the engine's own clean-up of this turn has run; the heap keeps it otherwise.
-    g_idle_add_full(
-        G_PRIORITY_LOW, [](gpointer) -> gboolean {
-            malloc_trim(0);
-            return G_SOURCE_REMOVE;
-        },
-        nullptr, nullptr);
 }
 
 std::unique_ptr<INativeChild> CWebKitBrowserControl::CreateNativeChild()

@@ -61,8 +61,6 @@ public:
     std::unique_ptr<INativeChild> CreateNativeChild() override;
     void ShowFailurePage(const std::string& html) override;
     void SetBackgroundColor(COLORREF colour) override;
-    // Destroys the engine's view; the box shows the background until the next one.
-    void ReleasePage() override;
 
     // The engine's view; null until the first navigation that needs it.
     WebKitWebView* GetWebView() const { return m_view; }
@@ -91,8 +89,6 @@ private:
     void RunSyntheticLoad(const CString& url, unsigned generation);
     void HoldNavigation(WebKitPolicyDecision* decision, const std::string& url);
     void ReleaseHeld(unsigned id);
-    // Refuses every navigation still held for the host's answer.
-    void DropHeld();
     void DecideNavigation(WebKitPolicyDecision* decision, const std::string& url, bool mainFrame);
     bool ConsumeMark(const std::string& url);
     bool AskNewWindow(const std::string& url);

@@ -109,7 +109,6 @@ void CSimBrowserControl::CreateEngine()
 void CSimBrowserControl::Navigate(const CString& url, bool silent)
 {
     m_failurePage.clear();
-    m_released = false;
     m_silent = silent;
     m_requested.push_back(url);
     if (IsAboutAddress(url)) {
@@ -123,22 +122,8 @@ void CSimBrowserControl::Navigate(const CString& url, bool silent)
     m_steps.push_back({ Step::Kind::Ask, url, m_generation, lost });
 }
 
-void CSimBrowserControl::ReleasePage()
-{
-    if (!m_engineCreated) return;
-    m_engineCreated = false;
-    m_released = true;
-    ++m_pagesReleased;
-    m_steps.clear();
-    m_loading = false;
-    m_failurePage.clear();
-    m_watch.Settled();
-}
-
 void CSimBrowserControl::Refresh()
 {
-    // Without its page the view has nothing to load again.
-    if (m_released) return;
     ++m_refreshCount;
     m_failurePage.clear();
     if (!m_location.empty()) m_steps.push_back({ Step::Kind::Ask, m_location, m_generation });

@@ -29,8 +29,6 @@ public:
     void* GetNativeWidget() override { return nullptr; }
     std::unique_ptr<INativeChild> CreateNativeChild() override;
     void ShowFailurePage(const std::string& html) override;
-    // The engine's page goes with its queued steps; the next Navigate makes another.
-    void ReleasePage() override;
 
     // The live headless views, oldest first; null when control is another kind.
     static std::vector<CSimBrowserControl*> Instances();
@@ -95,7 +93,6 @@ public:
     int PopupsOpened() const { return m_popupsOpened; }
     static int OpenPopups();
     bool EngineCreated() const { return m_engineCreated; }
-    int PagesReleased() const { return m_pagesReleased; }
     bool ScrollBarsHidden() const { return m_scrollBarsHidden; }
     bool ScriptsEnabled() const { return m_scriptsEnabled; }
     bool Loading() const { return m_loading; }
@@ -133,8 +130,6 @@ private:
     CString m_title;
     bool m_silent { false };
     bool m_engineCreated { false };
-    int m_pagesReleased { 0 };
-    bool m_released { false };
     bool m_scrollBarsHidden { false };
     bool m_scriptsEnabled { true };
     bool m_loading { false };

@@ -128,11 +128,6 @@ public:
     // What the view shows where the page has not drawn (yet): under a page
     // without a background of its own, and in a part just grown.
     virtual void SetBackgroundColor(COLORREF) {}
-    // Gives the engine's page back, with all it holds (a hidden view whose
-    // page is loaded anew when it shows again): nothing of it loads or
-    // raises events any more. The next Navigate makes a new page; until
-    // then GetLocationURL tells the last address and Refresh does nothing.
-    virtual void ReleasePage() {}
 };
 
 // Made by the back end linked into the program (IPlatform::CreateBrowserControl).

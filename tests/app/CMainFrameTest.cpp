@@ -197,66 +197,34 @@ std::vector<std::uint32_t> PresentedPicture(HWND hwnd)
     return picture;
 }
 
-TEST_F(CMainFrameTest, DuringTheGameTheHiddenLoginWindowHoldsNoPageNorPictureAndComesBackWhole)
+TEST_F(CMainFrameTest, DuringTheGameTheHiddenLoginWindowHoldsNoPictureNorArtAndComesBackWhole)
 {
     Start();
     CMainFrame* frame = Frame();
     CHtmlWnd* loginWnd = frame->m_pLoginWnd;
-    CSimBrowserControl* login = LoginBrowser();
-    // The player has moved on from the home page: that page is the one to come back.
-    const CString signedIn = kHome + L"?signed=1";
-    login->PageClickLink(signedIn);
-    Settle();
-    ASSERT_EQ(login->GetLocationURL(), signedIn);
     const std::vector<std::uint32_t> art = PresentedPicture(loginWnd->m_hWnd);
     ASSERT_EQ(art.size(), std::size_t(loginWnd->m_width) * std::size_t(loginWnd->m_height));
     // The art, not an empty picture (its page area is see-through).
-    ASSERT_GT(std::count_if(art.begin(), art.end(), [](std::uint32_t pixel) { return pixel != 0; }), std::ptrdiff_t(art.size() / 2));
+    ASSERT_GT(std::count_if(art.begin(), art.end(), [](std::uint32_t pixel) { return pixel != 0; }),
+              std::ptrdiff_t(art.size() / 2));
 
-    login->PageClickLink(CString(L"app://loadgame|") + kGame);
+    LoginBrowser()->PageClickLink(CString(L"app://loadgame|") + kGame);
     Settle();
     ASSERT_TRUE(frame->m_bInGame);
-    // The picture and the decoded art go with the hide; the page waits for the game's start.
     EXPECT_EQ(sim::GetWindowState(loginWnd->m_hWnd).presentedWidth, 0);
-    for (const SkinImageDesc& image : loginWnd->m_images) EXPECT_TRUE(image.image->IsReleased()) << image.name.c_str();
-    EXPECT_TRUE(login->EngineCreated());
-    sim::AdvanceTime(CHtmlWnd::kReleasePageDelayMs);
-    EXPECT_EQ(login->PagesReleased(), 1);
-    EXPECT_FALSE(login->EngineCreated());
-    EXPECT_TRUE(loginWnd->m_ieWnd->m_view.PageReleased());
-    EXPECT_TRUE(Visible(frame->m_pGameWnd));
+    ASSERT_FALSE(loginWnd->m_images.empty());
+    for (const SkinImageDesc& image : loginWnd->m_images) EXPECT_TRUE(image.image->IsReleased());
 
+    const int presents = sim::GetWindowState(loginWnd->m_hWnd).presents;
     CSkinButton* close = nullptr;
     ASSERT_TRUE(frame->m_pGameWnd->FindButton(L"close", &close));
     close->SendMessage(BM_CLICK);
     Settle();
-    ASSERT_FALSE(frame->m_bInGame);
     ASSERT_TRUE(Visible(loginWnd));
+    // One paint, and it is the whole art again.
+    EXPECT_EQ(sim::GetWindowState(loginWnd->m_hWnd).presents, presents + 1);
     EXPECT_EQ(PresentedPicture(loginWnd->m_hWnd), art);
-    // The page is loaded anew at the address the player had reached.
-    EXPECT_TRUE(login->EngineCreated());
-    EXPECT_EQ(login->Requested().back(), signedIn);
-    EXPECT_EQ(login->GetLocationURL(), signedIn);
-    EXPECT_FALSE(loginWnd->m_ieWnd->m_view.PageReleased());
-}
-
-TEST_F(CMainFrameTest, TheLoginPageStaysWhileTheWindowIsHiddenWithoutAGame)
-{
-    Start();
-    CHtmlWnd* loginWnd = Frame()->m_pLoginWnd;
-    loginWnd->ShowSkinWindow(FALSE);
-    sim::AdvanceTime(2 * CHtmlWnd::kReleasePageDelayMs);
-    EXPECT_EQ(LoginBrowser()->PagesReleased(), 0);
-    EXPECT_TRUE(LoginBrowser()->EngineCreated());
-
-    // Back before the delay ran out, the window keeps its page through a later game too.
-    loginWnd->ShowSkinWindow(TRUE);
-    Frame()->OpenGameWindow(kGame);
-    Settle();
-    sim::AdvanceTime(CHtmlWnd::kReleasePageDelayMs / 2);
-    Frame()->m_pLoginWnd->ShowSkinWindow(TRUE);
-    sim::AdvanceTime(CHtmlWnd::kReleasePageDelayMs);
-    EXPECT_EQ(LoginBrowser()->PagesReleased(), 0);
+    for (const SkinImageDesc& image : loginWnd->m_images) EXPECT_FALSE(image.image->IsReleased());
 }
 
 TEST_F(CMainFrameTest, ClosedGameIsDeletedOnlyAfterTheBrowsersEventReturned)

@@ -218,35 +218,3 @@ TEST_F(CIEViewRecoveryTest, RetriesAndRecoveriesGoThroughTheReloadHandler)
 }
 
 } // namespace
-
-TEST_F(CIEViewRecoveryTest, AReleasedFailedPageStopsRetryingAndComesBackAsItsAddress)
-{
-    Browser().SetUnreachable(L"site.example");
-    Load(kPage);
-    ASSERT_TRUE(View().ShowsFailure());
-    View().ReleasePage();
-    EXPECT_TRUE(View().PageReleased());
-    EXPECT_FALSE(View().ShowsFailure());
-    EXPECT_FALSE(Browser().EngineCreated());
-    // Neither the retry schedule nor the network's return loads anything into a released view.
-    EXPECT_FALSE(RequestedWithin(300000));
-    sim::SetNetworkAvailable(false);
-    sim::SetNetworkAvailable(true);
-    EXPECT_FALSE(RequestedWithin(1));
-
-    Browser().SetUnreachable({});
-    View().Refresh();
-    CSimBrowserControl::RunAllPending();
-    EXPECT_FALSE(View().PageReleased());
-    EXPECT_EQ(Browser().Requested().back(), kPage);
-    EXPECT_EQ(Browser().GetLocationURL(), kPage);
-    EXPECT_FALSE(View().ShowsFailure());
-}
-
-TEST_F(CIEViewRecoveryTest, AViewWithoutAWebPageHasNothingToRelease)
-{
-    Load(L"about:blank");
-    View().ReleasePage();
-    EXPECT_FALSE(View().PageReleased());
-    EXPECT_EQ(Browser().PagesReleased(), 0);
-}
