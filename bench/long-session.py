@@ -16,10 +16,10 @@ import argparse
 import os
 import statistics
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import interleave  # noqa: E402
 import peers  # noqa: E402
 
 
@@ -48,7 +48,7 @@ def sample(root):
     return own_pss / 1024.0, own_rss / 1024.0, peers.tree_pss_mib(root)
 
 
-def session(name, build, base, display, log, args, work_root):
+def session(name, build, base, display, log, work_root, args):
     program = peers.Program(name, peers.client_command(os.path.join(build, "bench", "orvessa_bench_client")))
     log.skip_to_end()
     process, _, work = peers.spawn(program, base + "/login/?bench_autoplay=1", display, work_root, game=True)
@@ -89,30 +89,19 @@ def main():
     args = parser.parse_args()
     builds = [b.split("=", 1) for b in args.builds]
 
-    work_root = tempfile.mkdtemp(prefix="orvessa-long-session-")
-    xvfb, display, site, site_log = peers.start_display_and_site(builds[0][1], args.port, work_root)
-    results = {}
-    try:
-        log = peers.SiteLog(site_log)
-        base = f"http://127.0.0.1:{args.port}"
-        for run in range(args.runs):
-            shift = run % len(builds)
-            for name, build in builds[shift:] + builds[:shift]:
-                print(f"run {run + 1} {name}", flush=True)
-                results.setdefault(name, []).append(session(name, build, base, display, log, args, work_root))
-        print()
-        for name, _ in builds:
-            runs = results[name]
-            first = [at_minute(s, args.mark) for s in runs]
-            last = [s[-1] for s in runs]
-            med = lambda rows, i: statistics.median(r[i] for r in rows)  # noqa: E731
-            print(f"{name}: {len(runs)} run(s), medians; minute {first[0][0]:g} -> {last[0][0]:g}: "
-                  f"client PSS {med(first, 1):.1f} -> {med(last, 1):.1f} MiB "
-                  f"({med(last, 1) - med(first, 1):+.1f}), RSS {med(first, 2):.1f} -> {med(last, 2):.1f} MiB "
-                  f"({med(last, 2) - med(first, 2):+.1f}); tree PSS {med(first, 3):.1f} -> {med(last, 3):.1f} MiB "
-                  f"({med(last, 3) - med(first, 3):+.1f})")
-    finally:
-        peers.stop_display_and_site(xvfb, site, work_root)
+    results = interleave.run_builds(builds, args.port, args.runs, "orvessa-long-session-",
+                                    lambda *run: session(*run, args))
+    print()
+    for name, _ in builds:
+        runs = results[name]
+        first = [at_minute(s, args.mark) for s in runs]
+        last = [s[-1] for s in runs]
+        med = lambda rows, i: statistics.median(r[i] for r in rows)  # noqa: E731
+        print(f"{name}: {len(runs)} run(s), medians; minute {first[0][0]:g} -> {last[0][0]:g}: "
+              f"client PSS {med(first, 1):.1f} -> {med(last, 1):.1f} MiB "
+              f"({med(last, 1) - med(first, 1):+.1f}), RSS {med(first, 2):.1f} -> {med(last, 2):.1f} MiB "
+              f"({med(last, 2) - med(first, 2):+.1f}); tree PSS {med(first, 3):.1f} -> {med(last, 3):.1f} MiB "
+              f"({med(last, 3) - med(first, 3):+.1f})")
 
 
 if __name__ == "__main__":
