@@ -9,10 +9,10 @@ import argparse
 import os
 import statistics
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import interleave  # noqa: E402
 import peers  # noqa: E402
 
 
@@ -29,34 +29,25 @@ def main():
     args = parser.parse_args()
     builds = [b.split("=", 1) for b in args.builds]
 
-    work_root = tempfile.mkdtemp(prefix="orvessa-memory-")
-    xvfb, display, site, site_log = peers.start_display_and_site(builds[0][1], args.port, work_root)
-    results = {}
-    try:
-        log = peers.SiteLog(site_log)
-        base = f"http://127.0.0.1:{args.port}"
-        for run in range(args.runs):
-            shift = run % len(builds)
-            for name, build in builds[shift:] + builds[:shift]:
-                program = peers.Program(name, peers.client_command(os.path.join(build, "orvessa")))
-                log.skip_to_end()
-                process, _, work = peers.spawn(program, base + "/login/", display, work_root)
-                try:
-                    if log.wait_for("login", args.timeout) is None:
-                        raise RuntimeError(f"{name}: no load event of the login page")
-                    time.sleep(3.0)
-                    own, whole = client_pss_mib(process.pid), peers.tree_pss_mib(process.pid)
-                finally:
-                    peers.stop(process, work)
-                results.setdefault(name, []).append((own, whole))
-                print(f"run {run + 1} {name}: client {own:.1f} MiB, tree {whole:.1f} MiB", flush=True)
-        for name, _ in builds:
-            own = statistics.median(r[0] for r in results[name])
-            whole = statistics.median(r[1] for r in results[name])
-            print(f"{name}: median PSS at the login page: client process {own:.1f} MiB, tree {whole:.1f} MiB")
-    finally:
-        peers.stop_display_and_site(xvfb, site, work_root)
+    def one_run(name, build, base, display, log, work_root):
+        program = peers.Program(name, peers.client_command(os.path.join(build, "orvessa")))
+        log.skip_to_end()
+        process, _, work = peers.spawn(program, base + "/login/", display, work_root)
+        try:
+            if log.wait_for("login", args.timeout) is None:
+                raise RuntimeError(f"{name}: no load event of the login page")
+            time.sleep(3.0)
+            own, whole = client_pss_mib(process.pid), peers.tree_pss_mib(process.pid)
+        finally:
+            peers.stop(process, work)
+        print(f"{name}: client {own:.1f} MiB, tree {whole:.1f} MiB", flush=True)
+        return own, whole
 
+    results = interleave.run_builds(builds, args.port, args.runs, "orvessa-memory-", one_run)
+    for name, _ in builds:
+        own = statistics.median(r[0] for r in results[name])
+        whole = statistics.median(r[1] for r in results[name])
+        print(f"{name}: median PSS at the login page: client process {own:.1f} MiB, tree {whole:.1f} MiB")
 
 if __name__ == "__main__":
     main()

@@ -121,6 +121,9 @@ public:
         (void)area;
         PresentSurface(surface);
     }
+    // Lets go of the last picture (of a hidden window, which shows none);
+    // the window shows nothing of its own until the next present.
+    virtual void ForgetPicture() {}
     // Device pixels per unit of client coordinates on the window's monitor
     // (1, or 2 on a screen at scale 2). Geometry and input stay in units.
     virtual int GetScaleFactor() { return 1; }

@@ -16,7 +16,25 @@ BOOL CImageEx::LoadSkinImage(int id)
     if (!LoadFromResource(orv::FindResource("PNG", id))) return FALSE;
     // Only looked up at scale 2: at scale 1 the twin costs no memory.
     m_doubleId = id;
+    m_skinId = id;
     return TRUE;
+}
+
+void CImageEx::ReleaseDecoded()
+{
+    if (m_skinId == 0 || m_released) return;
+    Destroy();
+    m_double.reset();
+    m_doubleTried = false;
+    m_released = true;
+}
+
+BOOL CImageEx::Redecode()
+{
+    if (!m_released) return !IsNull();
+    m_released = false;
+    // The same bytes as before: a failure here leaves the image empty, drawn as nothing.
+    return LoadSkinImage(m_skinId);
 }
 
 const CImage* CImageEx::DoubleResolution() const
@@ -37,6 +55,8 @@ BOOL CImageEx::LoadFromStream(std::span<const unsigned char> stream)
 {
     // A twin belongs to the picture it was given with.
     m_doubleId = 0;
+    m_skinId = 0;
+    m_released = false;
     m_double.reset();
     m_doubleTried = false;
     if (FAILED(Load(stream))) return FALSE;

@@ -22,6 +22,12 @@ public:
     // first time the image is drawn for a screen at scale 2; one of another
     // size than exactly twice this image's is never used.
     BOOL LoadSkinImage(int id);
+    // A skin image's pixels (and its twin's) go until Redecode: an image of a
+    // hidden window. Nothing happens to an image not loaded by LoadSkinImage.
+    void ReleaseDecoded();
+    // Decodes a released skin image again; TRUE when it has its pixels.
+    BOOL Redecode();
+    BOOL IsReleased() const { return m_released; }
     // Decodes a PNG and premultiplies it.
     BOOL LoadFromStream(std::span<const unsigned char> stream);
     // TRUE when the image is 32 bits per pixel and has been premultiplied.
@@ -38,6 +44,8 @@ protected:
 
 private:
     int m_doubleId { 0 };  // resource PNG@2x to decode; 0: none
+    int m_skinId { 0 };    // resource PNG it came from (LoadSkinImage); 0: another source
+    bool m_released { false };
     mutable std::unique_ptr<CImageEx> m_double;
     mutable bool m_doubleTried { false };
 };

@@ -80,7 +80,12 @@ void CSkinWnd::ShowSkinWindow(BOOL show)
 {
     ShowWindow(show ? (m_minimized ? SW_RESTORE : SW_SHOW) : SW_HIDE);
     if (!show) {
+        // The desktop's reference to the last picture would keep the buffer alive.
         m_paintCache.Release();
+        if (orv::INativeWindow* native = GetNativeWindow()) native->ForgetPicture();
+        // The art is decoded again by the next paint, before anything is drawn.
+        for (SkinImageDesc& desc : m_images)
+            if (desc.image) desc.image->ReleaseDecoded();
         return;
     }
     BringWindowToTop();
@@ -156,6 +161,8 @@ void CSkinWnd::PaintLayered()
     if (client.right < client.left) std::swap(client.left, client.right);
     if (client.bottom < client.top) std::swap(client.top, client.bottom);
     const int width = client.Width(), height = client.Height();
+    for (SkinImageDesc& desc : m_images)
+        if (desc.image) desc.image->Redecode();
 
     // Composed at device pixels, drawn in skin units. While the kept buffer
     // holds the last picture, only what was invalidated is composed and shown.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <malloc.h>
 
 #include "framework/core/Text.h"
 #include "framework/draw/AlphaShape.h"
@@ -281,6 +282,23 @@ void CGtkNativeWindow::PresentSurfaceArea(cairo_surface_t* surface, const RECT& 
     UpdateShape(&area);
     // Only the area is drawn again; the window keeps the rest of what it shows.
     if (!area.IsEmpty()) gtk_widget_queue_draw_area(m_window, area.left, area.top, area.Width(), area.Height());
+}
+
+void CGtkNativeWindow::ForgetPicture()
+{
+    if (!m_surface) return;
+    cairo_surface_destroy(m_surface);
+    m_surface = nullptr;
+    m_surfaceLent = false;
+    // A hidden window's pictures are whole windows' worth of pixels: what the
+    // caller frees with this one goes back to the system once this turn of
+    // the loop is over, instead of staying in the heap.
+    g_idle_add_full(
+        G_PRIORITY_LOW, [](gpointer) -> gboolean {
+            malloc_trim(0);
+            return G_SOURCE_REMOVE;
+        },
+        nullptr, nullptr);
 }
 
 void CGtkNativeWindow::UpdateShape(const RECT* changed)

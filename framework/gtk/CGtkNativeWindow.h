@@ -29,6 +29,7 @@ public:
     void PresentPixels(const PixelView& pixels) override;
     void PresentSurface(cairo_surface_t* surface) override;
     void PresentSurfaceArea(cairo_surface_t* surface, const RECT& area) override;
+    void ForgetPicture() override;
     void BeginMoveLoop() override;
     void BeginResizeLoop(int edge) override;
     void SetGeometryHints(const GeometryHints& hints) override;

@@ -126,6 +126,12 @@ void CSimNativeWindow::PresentSurfaceArea(cairo_surface_t* surface, const RECT& 
     m_state.presentedAreas.push_back(m_state.presentedArea);
 }
 
+void CSimNativeWindow::ForgetPicture()
+{
+    std::vector<std::uint32_t>().swap(m_pixels);
+    m_state.presentedWidth = m_state.presentedHeight = 0;
+}
+
 std::uint32_t CSimNativeWindow::Pixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= m_state.presentedWidth || y >= m_state.presentedHeight) return 0;

@@ -24,6 +24,7 @@ public:
     void SetBounds(const RECT& screen) override;
     void SetLayered(bool layered) override;
     void PresentPixels(const PixelView& pixels) override;
+    void ForgetPicture() override;
     void PresentSurface(cairo_surface_t* surface) override;
     void PresentSurfaceArea(cairo_surface_t* surface, const RECT& area) override;
     void BeginMoveLoop() override;

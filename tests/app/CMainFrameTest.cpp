@@ -2,6 +2,7 @@
 // a login, the game close sequence, the tray and the exit command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -294,6 +295,47 @@ TEST_F(CMainFrameTest, TheGameViewIsAskedForItsPageOnlyOnceItsWindowIsShownAtIts
     EXPECT_FALSE(Visible(frame->m_pLoginWnd));
     EXPECT_TRUE(Visible(game));
     EXPECT_EQ(view->GetLocationURL(), kGame);
+}
+
+// Every presented pixel of a window, row by row.
+std::vector<std::uint32_t> PresentedPicture(HWND hwnd)
+{
+    const auto state = sim::GetWindowState(hwnd);
+    std::vector<std::uint32_t> picture;
+    picture.reserve(std::size_t(state.presentedWidth) * std::size_t(state.presentedHeight));
+    for (int y = 0; y < state.presentedHeight; ++y)
+        for (int x = 0; x < state.presentedWidth; ++x) picture.push_back(sim::GetPresentedPixel(hwnd, x, y));
+    return picture;
+}
+
+TEST_F(CMainFrameTest, DuringTheGameTheHiddenLoginWindowHoldsNoPictureNorArtAndComesBackWhole)
+{
+    Start();
+    CMainFrame* frame = Frame();
+    CHtmlWnd* loginWnd = frame->m_pLoginWnd;
+    const std::vector<std::uint32_t> art = PresentedPicture(loginWnd->m_hWnd);
+    ASSERT_EQ(art.size(), std::size_t(loginWnd->m_width) * std::size_t(loginWnd->m_height));
+    // The art, not an empty picture (its page area is see-through).
+    ASSERT_GT(std::count_if(art.begin(), art.end(), [](std::uint32_t pixel) { return pixel != 0; }),
+              std::ptrdiff_t(art.size() / 2));
+
+    LoginBrowser()->PageClickLink(CString(L"app://loadgame|") + kGame);
+    Settle();
+    ASSERT_TRUE(frame->m_bInGame);
+    EXPECT_EQ(sim::GetWindowState(loginWnd->m_hWnd).presentedWidth, 0);
+    ASSERT_FALSE(loginWnd->m_images.empty());
+    for (const SkinImageDesc& image : loginWnd->m_images) EXPECT_TRUE(image.image->IsReleased());
+
+    const int presents = sim::GetWindowState(loginWnd->m_hWnd).presents;
+    CSkinButton* close = nullptr;
+    ASSERT_TRUE(frame->m_pGameWnd->FindButton(L"close", &close));
+    close->SendMessage(BM_CLICK);
+    Settle();
+    ASSERT_TRUE(Visible(loginWnd));
+    // One paint, and it is the whole art again.
+    EXPECT_EQ(sim::GetWindowState(loginWnd->m_hWnd).presents, presents + 1);
+    EXPECT_EQ(PresentedPicture(loginWnd->m_hWnd), art);
+    for (const SkinImageDesc& image : loginWnd->m_images) EXPECT_FALSE(image.image->IsReleased());
 }
 
 TEST_F(CMainFrameTest, ClosedGameIsDeletedOnlyAfterTheBrowsersEventReturned)

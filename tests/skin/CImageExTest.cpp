@@ -252,3 +252,32 @@ TEST(CImageEx, NineGridMarginsBeyondTheImageDrawOnlyWhatFits)
     EXPECT_EQ(dc.GetPixel(15, 15), Argb(255, 255, 0, 0));
     EXPECT_EQ(dc.GetPixel(29, 29), Argb(255, 255, 0, 0));
 }
+
+TEST(CImageEx, AReleasedSkinImageDecodesToTheSamePixelsWithItsNineGrid)
+{
+    orv::RegisterResource("PNG", 9011, testpng::MakeBgra(24, 10, StripPixel));
+    CImageEx image;
+    ASSERT_TRUE(image.LoadSkinImage(9011));
+    image.nineGrid = 1;
+    image.margins = {3, 2, 3, 2};
+    CMemDC before(40, 16);
+    image.DrawInRect(before, RECT {0, 0, 40, 16});
+
+    image.ReleaseDecoded();
+    EXPECT_TRUE(image.IsReleased());
+    EXPECT_TRUE(image.IsNull());
+    EXPECT_TRUE(image.Redecode());
+    EXPECT_FALSE(image.IsReleased());
+    EXPECT_EQ(image.GetWidth(), 24);
+    CMemDC after(40, 16);
+    image.DrawInRect(after, RECT {0, 0, 40, 16});
+    EXPECT_TRUE(SameBuffers(before, after));
+
+    // An image of other bytes has nothing to decode again from: it keeps its pixels.
+    CImageEx streamed;
+    ASSERT_TRUE(streamed.LoadFromStream(testpng::Solid(4, 4, {0, 0, 255, 255})));
+    streamed.ReleaseDecoded();
+    EXPECT_FALSE(streamed.IsReleased());
+    EXPECT_EQ(streamed.GetWidth(), 4);
+    orv::ResetResourceOverrides();
+}
