@@ -79,23 +79,6 @@ def web_process(root):
     return None
 
 
-def window_of(pid, display):
-    env = dict(os.environ, DISPLAY=display)
-    for _ in range(100):
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
-                             capture_output=True, text=True, env=env).stdout.split()
-        if out:
-            return out[-1]
-        time.sleep(0.1)
-    return None
-
-
-def size_window(window, size, display):
-    env = dict(os.environ, DISPLAY=display)
-    subprocess.run(["xdotool", "windowmove", window, "0", "0"], env=env)
-    subprocess.run(["xdotool", "windowsize", window, str(size[0]), str(size[1])], env=env)
-
-
 def window_size_for(window, page, first, display):
     """The size MiniBrowser's window needs for its page to be page (the
     client's game page): first is the page's size in the window as it is now,
@@ -128,10 +111,10 @@ def measure(program, kind, url, display, log, args, work_root, xvfb_pid, page_si
         if not is_client and page_size:
             # The first report tells the page's size in the window as it opened.
             first = log.next_frames(args.timeout)
-            window = window_of(ui, display) if first else None
+            window = peers.window_of(ui, display) if first else None
             if window:
                 wanted = window_size_for(window, page_size, first[3:], display)
-                size_window(window, wanted, display)
+                peers.size_window(window, wanted, display)
         web = web_process(process.pid)
         settle = time.monotonic() + args.warmup
         # A window that does not take the size in time (a loaded machine) is
@@ -147,7 +130,7 @@ def measure(program, kind, url, display, log, args, work_root, xvfb_pid, page_si
             if not wanted or report[3:] == tuple(page_size) or now >= give_up:
                 break
             if now >= again:
-                size_window(window, wanted, display)
+                peers.size_window(window, wanted, display)
                 again = now + 5.0
         pids = {"ui": ui, "web": web, "x": xvfb_pid}
         before = {k: ticks(p) if p else None for k, p in pids.items()}

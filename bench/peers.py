@@ -345,25 +345,56 @@ def login_run(program, base, display, site, args, work_root):
         stop(process, work)
 
 
+def window_of(pid, display):
+    env = dict(os.environ, DISPLAY=display)
+    for _ in range(100):
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                             capture_output=True, text=True, env=env).stdout.split()
+        if out:
+            return out[-1]
+        time.sleep(0.1)
+    return None
+
+
+def size_window(window, size, display):
+    env = dict(os.environ, DISPLAY=display)
+    subprocess.run(["xdotool", "windowmove", window, "0", "0"], env=env)
+    subprocess.run(["xdotool", "windowsize", window, str(size[0]), str(size[1])], env=env)
+
+
+def switch_times(program, process, site, display, timeout, work):
+    """The switch of a program started on the autoplay login page: its times,
+    and when the game page's load beacon arrived."""
+    # The login page goes to the game a second after its load event and
+    # says when; the times are the pages' own (the same clock as ours).
+    login = site.wait_for("login", timeout)
+    if login is not None and program.name == "MiniBrowser":
+        # Its --full-screen needs a window manager: without one it opens at
+        # 1024 x 768, and its game page would draw and hold a third of the
+        # client's maximised page. The screen's size instead.
+        window = window_of(own_process(process.pid), display)
+        if window:
+            size_window(window, (1920, 1080), display)
+    leave = site.wait_for("leave", timeout) if login is not None else None
+    left = site.page_time
+    game = site.wait_for("game", timeout) if leave is not None else None
+    if game is None or left is None or site.page_time is None:
+        raise RuntimeError(f"{program.name}: the game page did not load (see {work}/output.log)")
+    result = {"switch_ms": site.page_time - left}
+    # Split at the game page's navigation start: before it, the program
+    # (the client opens its game window); after it, the engine loads the page.
+    if site.origin is not None:
+        result["switch_to_nav_ms"] = site.origin - left
+        result["switch_nav_to_load_ms"] = site.page_time - site.origin
+    return result, game
+
+
 def game_run(program, base, display, site, args, work_root):
     """Login page to game page, then the game page's memory and CPU."""
     site.skip_to_end()
     process, start, work = spawn(program, base + "/login/?bench_autoplay=1", display, work_root, game=True)
     try:
-        # The login page goes to the game a second after its load event and
-        # says when; the times are the pages' own (the same clock as ours).
-        login = site.wait_for("login", args.timeout)
-        leave = site.wait_for("leave", args.timeout) if login is not None else None
-        left = site.page_time
-        game = site.wait_for("game", args.timeout) if leave is not None else None
-        if game is None or left is None or site.page_time is None:
-            raise RuntimeError(f"{program.name}: the game page did not load (see {work}/output.log)")
-        result = {"switch_ms": site.page_time - left}
-        # Split at the game page's navigation start: before it, the program
-        # (the client opens its game window); after it, the engine loads the page.
-        if site.origin is not None:
-            result["switch_to_nav_ms"] = site.origin - left
-            result["switch_nav_to_load_ms"] = site.page_time - site.origin
+        result, game = switch_times(program, process, site, display, args.timeout, work)
         time.sleep(max(0.0, args.game_seconds - (now_ms() - game) / 1000.0))
         result["game_pss_mib"] = tree_pss_mib(process.pid)
         result["game_webprocs"] = web_processes(process.pid)

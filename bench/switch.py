@@ -22,14 +22,10 @@ def switch_run(program, base, display, site, timeout, work_root):
     site.skip_to_end()
     process, _, work = peers.spawn(program, base + "/login/?bench_autoplay=1", display, work_root, game=True)
     try:
-        login = site.wait_for("login", timeout)
-        leave = site.wait_for("leave", timeout) if login is not None else None
-        left = site.page_time
-        game = site.wait_for("game", timeout) if leave is not None else None
-        if game is None or left is None or site.page_time is None or site.origin is None:
-            raise RuntimeError(f"{program.name}: the game page did not load (see {work}/output.log)")
-        return {"switch_ms": site.page_time - left, "switch_to_nav_ms": site.origin - left,
-                "switch_nav_to_load_ms": site.page_time - site.origin}
+        result, _ = peers.switch_times(program, process, site, display, timeout, work)
+        if "switch_to_nav_ms" not in result:
+            raise RuntimeError(f"{program.name}: the game page sent no navigation start (see {work}/output.log)")
+        return result
     finally:
         peers.stop(process, work)
 
