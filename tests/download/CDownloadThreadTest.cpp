@@ -30,6 +30,10 @@ constexpr UINT kMsg = WM_USER + 102;
 
 class CTestDownloadThread : public CDownloadThread {
 public:
+    // Joined here, before the base's destructor turns the object back into a
+    // plain CDownloadThread under a thread that may still be in Run.
+    ~CTestDownloadThread() override { StopAndJoin(); }
+
     void SetRetryDelay(DWORD ms) { m_dwRetryDelay = ms; }
     using CThreadBase::m_hPauseEvent;
 };
