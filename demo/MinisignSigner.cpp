@@ -117,7 +117,10 @@ std::string MinisignSigner::KeyId() const
         out += kHex[m_keyId[i] >> 4];
         out += kHex[m_keyId[i] & 15];
     }
-    return out;
+    // minisign writes the id as a plain number: a key whose top digit is 0
+    // (one in sixteen) shows fifteen digits or fewer.
+    const auto first = out.find_first_not_of('0');
+    return first == std::string::npos ? "0" : out.substr(first);
 }
 
 std::string MinisignSigner::Sign(std::string_view message, std::string_view trustedComment) const

@@ -20,7 +20,7 @@ public:
     // The text of a secret key file: an untrusted comment line, then the key in base64.
     bool LoadSecretKey(std::string_view fileText, std::string* error);
     bool IsLoaded() const { return m_loaded; }
-    // Key id as minisign prints it (16 upper-case hex digits).
+    // Key id as minisign prints it: upper-case hex without leading zeros.
     std::string KeyId() const;
 
     // The .minisig file for the message; empty when no key is loaded or the

@@ -72,7 +72,7 @@ TEST(DemoMinisignSigner, SignaturesCheckAgainstTheDemoPublicKey)
     const auto publicLines = Lines(ReadFile(ORVESSA_DEMO_TEST_PUBLIC_KEY));
     const auto publicKey = Base64(publicLines.at(1));
     ASSERT_EQ(publicKey.size(), 42u);
-    EXPECT_NE(publicLines.at(0).find(signer.KeyId()), std::string::npos);
+    EXPECT_EQ(publicLines.at(0), "untrusted comment: minisign public key " + signer.KeyId());
 
     const std::string message = "#!/bin/sh\necho hi\n";
     const auto lines = Lines(signer.Sign(message, "version:1.0.0.2"));
