@@ -645,6 +645,17 @@ def version(argv):
         return "?"
 
 
+def parse_builds(texts, binary, who):
+    """[(name, absolute build dir)] from NAME=BUILD_DIR texts, each build holding binary."""
+    builds = []
+    for given in texts:
+        name, sep, path = given.partition("=")
+        if not sep or not name or not os.path.isfile(os.path.join(path, binary)):
+            sys.exit(f"{who}: {given}: want NAME=BUILD_DIR with BUILD_DIR/{binary}")
+        builds.append((name, os.path.abspath(path)))
+    return builds
+
+
 def parse_clients(args):
     """[(name, build dir)]: the --client options in order, or "client" = --build."""
     clients = []

@@ -45,12 +45,7 @@ def main():
     parser.add_argument("builds", nargs="+", metavar="NAME=BUILD_DIR")
     args = parser.parse_args()
 
-    builds = []
-    for spec in args.builds:
-        name, sep, path = spec.partition("=")
-        if not sep or not name or not os.path.isfile(os.path.join(path, "orvessa")):
-            sys.exit(f"startup: {spec}: want NAME=BUILD_DIR with BUILD_DIR/orvessa")
-        builds.append((name, os.path.abspath(path)))
+    builds = peers.parse_builds(args.builds, "orvessa", "startup")
     known = peers.programs(builds[0][1])
     programs = {name: peers.Program(name, peers.client_command(os.path.join(path, "orvessa"))) for name, path in builds}
     for peer in (p for p in args.peers.split(",") if p):

@@ -44,18 +44,14 @@ def main():
     parser.add_argument("builds", nargs="+")
     args = parser.parse_args()
 
-    programs = []
-    for spec in args.builds:
-        name, build = spec.split("=", 1)
-        binary = os.path.join(build, "bench", "orvessa_bench_client")
-        if not os.path.exists(binary):
-            sys.exit(f"switch: no {binary}; build the orvessa_bench_client target")
-        programs.append((name, peers.Program(name, peers.client_command(binary))))
+    client = os.path.join("bench", "orvessa_bench_client")
+    builds = peers.parse_builds(args.builds, client, "switch")
+    programs = [(name, peers.Program(name, peers.client_command(os.path.join(build, client)))) for name, build in builds]
+    first_build = builds[0][1]
     if not args.no_minibrowser:
-        programs.append(("MiniBrowser", peers.programs(args.builds[0].split("=", 1)[1])["minibrowser"]))
+        programs.append(("MiniBrowser", peers.programs(first_build)["minibrowser"]))
 
     work_root = tempfile.mkdtemp(prefix="orvessa-switch-")
-    first_build = args.builds[0].split("=", 1)[1]
     xvfb, display, site, site_log = peers.start_display_and_site(first_build, args.port, work_root)
     results = {}
     try:
