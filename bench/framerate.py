@@ -36,6 +36,19 @@ def ticks(pid):
     return int(fields[11]) + int(fields[12])
 
 
+def cpu_times(cpus):
+    """(steal, all) jiffies summed over the given processors, from /proc/stat."""
+    steal = whole = 0
+    with open("/proc/stat") as f:
+        for line in f:
+            name, *fields = line.split()
+            if name.startswith("cpu") and name[3:].isdigit() and int(name[3:]) in cpus:
+                values = [int(v) for v in fields[:8]]
+                steal += values[7]
+                whole += sum(values)
+    return steal, whole
+
+
 class FrameLog(peers.SiteLog):
     def next_frames(self, timeout):
         """(receive ms, frames, ms, width, height) of the scene's next report."""
@@ -133,6 +146,10 @@ def measure(program, kind, url, display, log, args, work_root, xvfb_pid, page_si
                 peers.size_window(window, wanted, display)
                 again = now + 5.0
         pids = {"ui": ui, "web": web, "x": xvfb_pid}
+        # On a virtual machine the host takes time from the processors this
+        # runs on (steal): the frame rate follows it, whatever the program.
+        cpus = os.sched_getaffinity(0)
+        steal_before = cpu_times(cpus)
         before = {k: ticks(p) if p else None for k, p in pids.items()}
         t0 = time.monotonic()
         frames = ms = 0
@@ -145,8 +162,11 @@ def measure(program, kind, url, display, log, args, work_root, xvfb_pid, page_si
             ms += report[2]
             size = report[3:]
         after = {k: ticks(p) if p else None for k, p in pids.items()}
+        steal_after = cpu_times(cpus)
         elapsed = time.monotonic() - t0
         result = {"fps": frames * 1000.0 / ms, "width": size[0], "height": size[1]}
+        if steal_after[1] > steal_before[1]:
+            result["steal"] = (steal_after[0] - steal_before[0]) * 100.0 / (steal_after[1] - steal_before[1])
         for k in pids:
             if before[k] is not None and after[k] is not None:
                 result[k + "_cpu"] = (after[k] - before[k]) / peers.CLK_TCK / elapsed * 100.0
@@ -202,6 +222,7 @@ def main():
     work_root = tempfile.mkdtemp(prefix="orvessa-framerate-")
     xvfb, display, site, site_log = peers.start_display_and_site(args.site, port, work_root)
     results = {}
+    by_run = {}  # (run, scene) -> program -> result, for ratios paired within a run
     loads = []
     lines = []
 
@@ -243,9 +264,10 @@ def main():
                     if counted:
                         for k, v in r.items():
                             results.setdefault((kind, program.name, k), []).append(v)
+                        by_run.setdefault((run, kind), {})[program.name] = r
                     say(f"run {run + 1} {kind} {program.name}: {r['fps']:.1f} fps at {r['width']}x{r['height']}, "
                         f"UI {r.get('ui_cpu', 0):.1f}% web {r.get('web_cpu', 0):.1f}% X {r.get('x_cpu', 0):.1f}% "
-                        f"of a core, load {load:.2f}" + ("" if counted else " (another page size: not counted)"))
+                        f"of a core, steal {r.get('steal', 0):.0f}%, load {load:.2f}" + ("" if counted else " (another page size: not counted)"))
         say("")
         say(f"Medians of {args.runs} interleaved runs, {args.webgl_sprites} WebGL / {args.canvas_sprites} canvas sprites, {args.seconds:g} s windows after "
             f"{args.warmup:g} s; load average (1 min) during the runs: median {statistics.median(loads):.2f}, "
@@ -270,6 +292,35 @@ def main():
                 frame_ratio = f"{per_frame / peer_per_frame:.2f}" if per_frame and peer_per_frame and n != "MiniBrowser" else "-"
                 say(f"| {kind} | {n} | {fps or 0:.1f} | {cpu or 0:.1f} | {med.get((kind, n, 'web_cpu'), 0):.1f} | "
                     f"{med.get((kind, n, 'x_cpu'), 0):.1f} | {per_frame or 0:.2f} | {fps_ratio} | {cpu_ratio} | {frame_ratio} |")
+        steals = [v for (kind, n, k), vs in results.items() if k == "steal" for v in vs]
+        if steals:
+            say("")
+            say(f"Steal (time the host took from this run's processors) over the windows: median {statistics.median(steals):.0f}%, "
+                f"{min(steals):.0f}% to {max(steals):.0f}%.")
+        if not args.no_minibrowser:
+            # Within one run the two programs met nearly the same machine: the
+            # median of those paired ratios moves less than a ratio of medians.
+            say("")
+            say("Paired within each run, medians (range): client / MiniBrowser.")
+            say("")
+            say("| Scene | Program | pairs | fps | fps per web-process CPU |")
+            say("|---|---|---:|---|---|")
+            for kind in scenes:
+                for program in programs:
+                    if program.name == "MiniBrowser":
+                        continue
+                    fps_r, eff_r = [], []
+                    for (run, k), got in sorted(by_run.items()):
+                        a, b = got.get(program.name), got.get("MiniBrowser")
+                        if k != kind or not a or not b or not b["fps"]:
+                            continue
+                        fps_r.append(a["fps"] / b["fps"])
+                        if a.get("web_cpu") and b.get("web_cpu"):
+                            eff_r.append((a["fps"] / a["web_cpu"]) / (b["fps"] / b["web_cpu"]))
+
+                    def cell(v):
+                        return f"{statistics.median(v):.3f} ({min(v):.2f}-{max(v):.2f})" if v else "-"
+                    say(f"| {kind} | {program.name} | {len(fps_r)} | {cell(fps_r)} | {cell(eff_r)} |")
         if args.md:
             with open(args.md, "w") as f:
                 f.write("# Frame rate of the demo scenes\n\n" + "\n".join(lines) + "\n")
