@@ -85,11 +85,16 @@ def own_process(root, name):
     return None
 
 
-def web_process(root):
-    for pid, pname, _ in peers.tree(root):
-        if pname.startswith("WebKitWebProces"):
-            return pid
-    return None
+def web_processes(root):
+    """Every web process of the tree: the client's login page keeps its own
+    beside the game's, and which one comes first is chance."""
+    return [pid for pid, pname, _ in peers.tree(root) if pname.startswith("WebKitWebProces")]
+
+
+def ticks_of(pids):
+    """utime + stime summed over processes that are all still there, or None."""
+    got = [ticks(p) for p in pids]
+    return None if not got or None in got else sum(got)
 
 
 def window_size_for(window, page, first, display):
@@ -128,7 +133,7 @@ def measure(program, kind, url, display, log, args, work_root, xvfb_pid, page_si
             if window:
                 wanted = window_size_for(window, page_size, first[3:], display)
                 peers.size_window(window, wanted, display)
-        web = web_process(process.pid)
+        web = web_processes(process.pid)
         settle = time.monotonic() + args.warmup
         # A window that does not take the size in time (a loaded machine) is
         # asked again, then measured as it is: its size is in the result.
@@ -145,12 +150,12 @@ def measure(program, kind, url, display, log, args, work_root, xvfb_pid, page_si
             if now >= again:
                 peers.size_window(window, wanted, display)
                 again = now + 5.0
-        pids = {"ui": ui, "web": web, "x": xvfb_pid}
+        pids = {"ui": [ui] if ui else [], "web": web, "x": [xvfb_pid]}
         # On a virtual machine the host takes time from the processors this
         # runs on (steal): the frame rate follows it, whatever the program.
         cpus = os.sched_getaffinity(0)
         steal_before = cpu_times(cpus)
-        before = {k: ticks(p) if p else None for k, p in pids.items()}
+        before = {k: ticks_of(p) for k, p in pids.items()}
         t0 = time.monotonic()
         frames = ms = 0
         size = None
@@ -161,7 +166,7 @@ def measure(program, kind, url, display, log, args, work_root, xvfb_pid, page_si
             frames += report[1]
             ms += report[2]
             size = report[3:]
-        after = {k: ticks(p) if p else None for k, p in pids.items()}
+        after = {k: ticks_of(p) for k, p in pids.items()}
         steal_after = cpu_times(cpus)
         elapsed = time.monotonic() - t0
         result = {"fps": frames * 1000.0 / ms, "width": size[0], "height": size[1]}
