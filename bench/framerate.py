@@ -14,6 +14,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -107,9 +108,10 @@ def window_size_for(window, page, first, display):
     return page[0] + int(g["WIDTH"]) - first[0], page[1] + int(g["HEIGHT"]) - first[1]
 
 
-def measure(program, kind, url, display, log, args, work_root, xvfb_pid, page_size):
+def measure(program, kind, url, display, log, args, work_root, xvfb_pid, page_size, barrier=None):
     """Starts the program on the scene, waits out the warm-up, then counts the
-    scene's frames and the processes' CPU over the measuring window."""
+    scene's frames and the processes' CPU over the measuring window (with a
+    barrier, one that starts when every program of the barrier is ready)."""
     is_client = program.name != "MiniBrowser"
     sprites = args.webgl_sprites if kind == "webgl" else args.canvas_sprites
     log.skip_to_end()
@@ -150,6 +152,11 @@ def measure(program, kind, url, display, log, args, work_root, xvfb_pid, page_si
             if now >= again:
                 peers.size_window(window, wanted, display)
                 again = now + 5.0
+        if barrier is not None:
+            try:
+                barrier.wait(args.timeout)
+            except threading.BrokenBarrierError:
+                raise RuntimeError(f"{program.name}: the program beside it did not get to its window") from None
         pids = {"ui": [ui] if ui else [], "web": web, "x": [xvfb_pid]}
         # On a virtual machine the host takes time from the processors this
         # runs on (steal): the frame rate follows it, whatever the program.
@@ -184,6 +191,31 @@ def measure(program, kind, url, display, log, args, work_root, xvfb_pid, page_si
         peers.stop(process, work)
 
 
+def measure_together(programs, kind, places, args, work_root, page_size):
+    """Every program on the scene at the same time, each on a display and a
+    site of its own, measured over the same window: the host's share of the
+    machine falls on all of them alike. Returns program name -> result or
+    the RuntimeError it met."""
+    barrier = threading.Barrier(len(programs))
+    out = {}
+
+    def one(program):
+        url, display, log, xvfb_pid = places[program.name]
+        try:
+            out[program.name] = measure(program, kind, url, display, log, args, work_root, xvfb_pid,
+                                        page_size if program.name == "MiniBrowser" else None, barrier)
+        except RuntimeError as error:
+            barrier.abort()
+            out[program.name] = error
+
+    threads = [threading.Thread(target=one, args=(p,)) for p in programs]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    return out
+
+
 def build_port(build):
     with open(os.path.join(build, "CMakeCache.txt")) as f:
         for line in f:
@@ -209,6 +241,8 @@ def main():
     parser.add_argument("--seconds", type=float, default=10.0, help="measuring window")
     parser.add_argument("--timeout", type=float, default=60.0)
     parser.add_argument("--no-minibrowser", action="store_true")
+    parser.add_argument("--together", action="store_true",
+                        help="run one client and MiniBrowser at the same time, each on its own display and site")
     parser.add_argument("--md", help="also write the report here")
     args = parser.parse_args()
 
@@ -224,8 +258,17 @@ def main():
         programs.append(minibrowser_program())
     scenes = [s for s in args.scenes.split(",") if s]
 
+    if args.together and (len(programs) != 2 or args.no_minibrowser):
+        sys.exit("framerate: --together takes one --client, and MiniBrowser")
+
     work_root = tempfile.mkdtemp(prefix="orvessa-framerate-")
     xvfb, display, site, site_log = peers.start_display_and_site(args.site, port, work_root)
+    beside = None
+    if args.together:
+        # MiniBrowser's own display and site: the client's login page is built
+        # for the first site's port, MiniBrowser opens its scene on any.
+        os.makedirs(os.path.join(work_root, "beside"))
+        beside = peers.start_display_and_site(args.site, port + 1, os.path.join(work_root, "beside"))
     results = {}
     by_run = {}  # (run, scene) -> program -> result, for ratios paired within a run
     loads = []
@@ -242,6 +285,19 @@ def main():
         url = f"http://127.0.0.1:{port}"
         failures = 0
         page_size = {}  # per scene: the client's game page, which MiniBrowser's is made to match
+        if beside:
+            if beside[2].poll() is not None:
+                sys.exit("framerate: the second demo site did not start: " + open(beside[3]).read())
+            places = {programs[0].name: (url, display, log, xvfb.pid),
+                      "MiniBrowser": (f"http://127.0.0.1:{port + 1}", beside[1], FrameLog(beside[3]), beside[0].pid)}
+            for kind in scenes:
+                # The client's page size, which MiniBrowser's window is then made to.
+                try:
+                    r = measure(programs[0], kind, url, display, log, args, work_root, xvfb.pid, None)
+                except RuntimeError as error:
+                    sys.exit(f"framerate: the client's first start failed: {error}")
+                page_size[kind] = (r["width"], r["height"])
+                say(f"{kind}: the client's page is {r['width']}x{r['height']} (a first start, not counted)")
         for run in range(args.runs):
             shift = run % len(programs)
             order = programs[shift:] + programs[:shift]
@@ -250,11 +306,17 @@ def main():
             if run == 0 and not args.no_minibrowser:
                 order = programs
             for kind in scenes:
+                together = measure_together(programs, kind, places, args, work_root, page_size[kind]) if beside else {}
                 for program in order:
                     load = os.getloadavg()[0]
                     try:
-                        r = measure(program, kind, url, display, log, args, work_root, xvfb.pid,
-                                    page_size.get(kind) if program.name == "MiniBrowser" else None)
+                        if beside:
+                            r = together[program.name]
+                            if isinstance(r, RuntimeError):
+                                raise r
+                        else:
+                            r = measure(program, kind, url, display, log, args, work_root, xvfb.pid,
+                                        page_size.get(kind) if program.name == "MiniBrowser" else None)
                     except RuntimeError as error:
                         # One start that fails (a loaded machine) does not end the others.
                         failures += 1
@@ -274,7 +336,7 @@ def main():
                         f"UI {r.get('ui_cpu', 0):.1f}% web {r.get('web_cpu', 0):.1f}% X {r.get('x_cpu', 0):.1f}% "
                         f"of a core, steal {r.get('steal', 0):.0f}%, load {load:.2f}" + ("" if counted else " (another page size: not counted)"))
         say("")
-        say(f"Medians of {args.runs} interleaved runs, {args.webgl_sprites} WebGL / {args.canvas_sprites} canvas sprites, {args.seconds:g} s windows after "
+        say(f"Medians of {args.runs} " + ("runs of the two programs at the same time" if beside else "interleaved runs") + f", {args.webgl_sprites} WebGL / {args.canvas_sprites} canvas sprites, {args.seconds:g} s windows after "
             f"{args.warmup:g} s; load average (1 min) during the runs: median {statistics.median(loads):.2f}, "
             f"{min(loads):.2f} to {max(loads):.2f}.")
         say("")
@@ -330,6 +392,8 @@ def main():
             with open(args.md, "w") as f:
                 f.write("# Frame rate of the demo scenes\n\n" + "\n".join(lines) + "\n")
     finally:
+        if beside:
+            peers.stop_display_and_site(beside[0], beside[2], os.path.join(work_root, "beside"))
         peers.stop_display_and_site(xvfb, site, work_root)
 
 
