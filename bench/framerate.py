@@ -93,9 +93,9 @@ def web_processes(root):
 
 
 def ticks_of(pids):
-    """utime + stime summed over processes that are all still there, or None."""
-    got = [ticks(p) for p in pids]
-    return None if not got or None in got else sum(got)
+    """utime + stime of each process that is there: pid -> ticks."""
+    got = {p: ticks(p) for p in pids}
+    return {p: t for p, t in got.items() if t is not None}
 
 
 def window_size_for(window, page, first, display):
@@ -180,8 +180,12 @@ def measure(program, kind, url, display, log, args, work_root, xvfb_pid, page_si
         if steal_after[1] > steal_before[1]:
             result["steal"] = (steal_after[0] - steal_before[0]) * 100.0 / (steal_after[1] - steal_before[1])
         for k in pids:
-            if before[k] is not None and after[k] is not None:
-                result[k + "_cpu"] = (after[k] - before[k]) / peers.CLK_TCK / elapsed * 100.0
+            # A process that ended in the window (a page's spare web process
+            # going away) is left out rather than the whole figure.
+            both = [p for p in before[k] if p in after[k]]
+            if both:
+                used = sum(after[k][p] - before[k][p] for p in both)
+                result[k + "_cpu"] = used / peers.CLK_TCK / elapsed * 100.0
         # On a loaded machine the frame rate moves with the load: the UI
         # process's CPU time per frame drawn compares programs whatever it is.
         if "ui_cpu" in result and result["fps"]:
