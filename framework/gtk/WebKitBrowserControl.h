@@ -33,7 +33,16 @@
 //     half a second, and a navigation starting meanwhile makes it wait that
 //     long. So a host's load asked for in that state goes to the engine
 //     from that draw (or after kPictureWaitMs without one); a view made
-//     for the load has no picture to wait for.
+//     for the load has no picture to wait for. That wait is the engine's
+//     first picture of a view newly on show, and nothing done while the
+//     view is hidden shortens it: its window realised and laid out at the
+//     final size ahead (the engine told that size) measured the same. Mapped
+//     off screen, a view draws ahead, but coming on screen asks for a new
+//     picture while the navigation starts, and stalls it as above.
+//   - The engine's answer to a host's load (its policy decision, then the
+//     navigation's start) waits for the end of the frame that drew the view
+//     (the window system's end of the frame: 10-20 ms under Xvfb), even for
+//     a load asked for from within that frame's paint.
 //   - A view's first page makes the engine build a page in the web process
 //     first (tens of milliseconds). So once some view has shown a real page,
 //     the views that have none yet get theirs at idle, under about:blank,
