@@ -254,7 +254,10 @@ def programs(build_dir):
     }
 
 
-def spawn(program, url, display, work_root, game=False):
+def spawn(program, url, display, work_root, game=False, launcher=None):
+    """The program in its own dbus-run-session from a fresh HOME; `launcher`,
+    given the run's folder, returns the argv that goes before the program's
+    inside the session."""
     work = tempfile.mkdtemp(prefix="run-", dir=work_root)
     home = os.path.join(work, "home")
     os.makedirs(home, mode=0o700)
@@ -264,7 +267,8 @@ def spawn(program, url, display, work_root, game=False):
                XDG_CACHE_HOME=home + "/.cache", XDG_STATE_HOME=home + "/.local/state",
                XDG_RUNTIME_DIR=work)
     os.chmod(work, 0o700)
-    argv = ["dbus-run-session", "--"] + (program.game_command if game else program.command)(work, home, url)
+    argv = (["dbus-run-session", "--"] + (launcher(work) if launcher else [])
+            + (program.game_command if game else program.command)(work, home, url))
     log = open(os.path.join(work, "output.log"), "w")
     start = now_ms()
     process = subprocess.Popen(argv, env=env, cwd=work, stdout=log, stderr=subprocess.STDOUT,
