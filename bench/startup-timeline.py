@@ -112,15 +112,7 @@ def main():
     if not shutil.which("strace"):
         sys.exit("startup-timeline: strace is not installed (bench/setup-peers.sh)")
 
-    builds = peers.parse_builds(args.builds, "orvessa", "startup-timeline")
-    known = peers.programs(builds[0][1])
-    programs = {name: peers.Program(name, peers.client_command(os.path.join(path, "orvessa"))) for name, path in builds}
-    for peer in (p for p in args.peers.split(",") if p):
-        if peer not in known:
-            sys.exit(f"startup-timeline: unknown peer {peer}")
-        binary = known[peer].command("", "", "")[0]
-        if shutil.which(binary) or os.path.exists(binary):
-            programs[peer] = known[peer]
+    builds, programs = startup.compared_programs(args.builds, args.peers, "startup-timeline")
 
     work_root = tempfile.mkdtemp(prefix="orvessa-timeline-")
     xvfb, display, site, site_log = peers.start_display_and_site(builds[0][1], args.port, work_root)

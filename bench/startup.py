@@ -58,6 +58,23 @@ def one_start(program, base, display, log, timeout, work_root, cold_session=Fals
         peers.stop(process, work)
 
 
+def compared_programs(build_texts, peer_names, who):
+    """The builds [(name, dir)] and the programs to start, by name: each
+    build's client, then each installed peer of the comma-separated list."""
+    builds = peers.parse_builds(build_texts, "orvessa", who)
+    known = peers.programs(builds[0][1])
+    programs = {name: peers.Program(name, peers.client_command(os.path.join(path, "orvessa"))) for name, path in builds}
+    for peer in (p for p in peer_names.split(",") if p):
+        if peer not in known:
+            sys.exit(f"{who}: unknown peer {peer}")
+        binary = known[peer].command("", "", "")[0]
+        if not shutil.which(binary) and not os.path.exists(binary):
+            print(f"{who}: {peer} is not installed (bench/setup-peers.sh), left out", file=sys.stderr)
+            continue
+        programs[peer] = known[peer]
+    return builds, programs
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, required=True)
@@ -71,17 +88,7 @@ def main():
     parser.add_argument("builds", nargs="+", metavar="NAME=BUILD_DIR")
     args = parser.parse_args()
 
-    builds = peers.parse_builds(args.builds, "orvessa", "startup")
-    known = peers.programs(builds[0][1])
-    programs = {name: peers.Program(name, peers.client_command(os.path.join(path, "orvessa"))) for name, path in builds}
-    for peer in (p for p in args.peers.split(",") if p):
-        if peer not in known:
-            sys.exit(f"startup: unknown peer {peer}")
-        binary = known[peer].command("", "", "")[0]
-        if not shutil.which(binary) and not os.path.exists(binary):
-            print(f"startup: {peer} is not installed (bench/setup-peers.sh), left out", file=sys.stderr)
-            continue
-        programs[peer] = known[peer]
+    builds, programs = compared_programs(args.builds, args.peers, "startup")
     order = list(programs)
 
     work_root = tempfile.mkdtemp(prefix="orvessa-startup-")
