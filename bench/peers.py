@@ -276,6 +276,21 @@ def spawn(program, url, display, work_root, game=False, launcher=None):
     return process, start, work
 
 
+SESSION_START = os.path.join(os.path.dirname(os.path.abspath(__file__)), "session-start.py")
+
+
+def prepared_session(work):
+    """A spawn launcher: the session is made a player's desktop session
+    (session-start.py) before the program starts in it."""
+    return [sys.executable, SESSION_START, os.path.join(work, "exec-time")]
+
+
+def exec_time(work):
+    """When the program of a prepared session started (ms since the epoch)."""
+    with open(os.path.join(work, "exec-time")) as f:
+        return float(f.read())
+
+
 def stop(process, work):
     try:
         os.killpg(process.pid, signal.SIGTERM)
@@ -331,12 +346,13 @@ def stop_display_and_site(xvfb, site, work_root):
 def login_run(program, base, display, site, args, work_root):
     """Start-up, memory and idle CPU at the login page."""
     site.skip_to_end()
-    process, start, work = spawn(program, base + "/login/", display, work_root)
+    # Timed from the program's start in a session that runs what a desktop's does (bench/startup.py).
+    process, _, work = spawn(program, base + "/login/", display, work_root, launcher=prepared_session)
     try:
         loaded = site.wait_for("login", args.timeout)
         if loaded is None:
             raise RuntimeError(f"{program.name}: no load event of the login page (see {work}/output.log)")
-        result = {"startup_ms": loaded - start}
+        result = {"startup_ms": loaded - exec_time(work)}
         if "login" in args.only or "idle" in args.only:
             time.sleep(max(0.0, 3.0 - (now_ms() - loaded) / 1000.0))
         if "login" in args.only:

@@ -29,7 +29,7 @@ LINE = re.compile(r"(\d+) (\d+):(\d+):(\d+\.\d+) (.*)")
 
 
 def traced_session(work):
-    return startup.prepared_session(work) + [
+    return peers.prepared_session(work) + [
         "strace", "-f", "--seccomp-bpf", "-tt", "-e", "trace=execve,connect", "-o", os.path.join(work, "strace.txt")]
 
 
@@ -88,8 +88,7 @@ def one_run(program, base, display, log, args, work_root):
             raise RuntimeError(f"{program.name}: no load event of the login page (see {work}/output.log)")
         # The tracer writes as it goes; a moment lets its last lines out.
         time.sleep(0.3)
-        with open(os.path.join(work, "exec-time")) as f:
-            start = float(f.read())
+        start = peers.exec_time(work)
         events = timeline(os.path.join(work, "strace.txt"), start, args.port)
         if log.origin is not None:
             events.append((log.origin - start, "the page's navigation start"))

@@ -28,13 +28,6 @@ def load_average():
         return float(f.read().split()[0])
 
 
-SESSION_START = os.path.join(os.path.dirname(os.path.abspath(__file__)), "session-start.py")
-
-
-def prepared_session(work):
-    return [sys.executable, SESSION_START, os.path.join(work, "exec-time")]
-
-
 def one_start(program, base, display, log, timeout, work_root, cold_session=False):
     """Start to the load beacon's arrival, and its split at the page's
     navigation start (the page's own clock, as ours): (total, to the
@@ -42,14 +35,13 @@ def one_start(program, base, display, log, timeout, work_root, cold_session=Fals
     page did not say."""
     log.skip_to_end()
     process, start, work = peers.spawn(program, base + "/login/", display, work_root,
-                                       launcher=None if cold_session else prepared_session)
+                                       launcher=None if cold_session else peers.prepared_session)
     try:
         loaded = log.wait_for("login", timeout)
         if loaded is None:
             raise RuntimeError(f"{program.name}: no load event of the login page (see {work}/output.log)")
         if not cold_session:
-            with open(os.path.join(work, "exec-time")) as f:
-                start = float(f.read())
+            start = peers.exec_time(work)
         total = loaded - start
         if log.origin is None or log.page_time is None:
             return total, None, None
