@@ -6,13 +6,15 @@ STAMP_FILE and becomes the program.
 Usage: session-start.py STAMP_FILE PROGRAM [ARGS...]
 
 A desktop session starts the accessibility bus at login (at-spi-bus-launcher
-from the XDG autostart folder) and its registry daemon with the first
-accessible program, so a player's program finds both running. In a fresh
-dbus-run-session the first GTK program would activate both inside its
+from the XDG autostart folder), so a player's program finds it running. In a
+fresh dbus-run-session the first GTK program would start it inside its
 gtk_init, and a start measured from the session's spawn would also hold the
 session bus's own start-up: both belong to the desktop, not to the program.
-A bus that cannot be brought up is left alone: the program then pays its
-start, as it would on such a desktop."""
+The accessibility registry is left to the programs, as a desktop leaves it
+to the first accessible program (a GTK program registers without waiting for
+it); started here, it slowed Chromium's start by a fifth. A bus that cannot
+be brought up is left alone: the program then pays its start, as it would on
+such a desktop."""
 import os
 import subprocess
 import sys
@@ -28,15 +30,8 @@ def call(*argv):
 
 def prepare_accessibility():
     # GetAddress activates the launcher, which answers once its bus runs.
-    reply = call("gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
-                 "--method", "org.a11y.Bus.GetAddress")
-    start, end = reply.find("'"), reply.rfind("'")
-    if start < 0 or end <= start:
-        return
-    address = reply[start + 1:end]
-    # Any call to the registry activates it on that bus and waits for it.
-    call("gdbus", "call", "--address", address, "--dest", "org.a11y.atspi.Registry", "--object-path",
-         "/org/a11y/atspi/registry", "--method", "org.freedesktop.DBus.Peer.Ping")
+    call("gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+         "--method", "org.a11y.Bus.GetAddress")
 
 
 def main():

@@ -29,8 +29,10 @@ LINE = re.compile(r"(\d+) (\d+):(\d+):(\d+\.\d+) (.*)")
 
 
 def traced_session(work):
+    # The trace goes beside the run's folder: it is read once the tree has
+    # ended (and the tracer has written its last lines), after the folder is gone.
     return peers.prepared_session(work) + [
-        "strace", "-f", "--seccomp-bpf", "-tt", "-e", "trace=execve,connect", "-o", os.path.join(work, "strace.txt")]
+        "strace", "-f", "--seccomp-bpf", "-tt", "-e", "trace=execve,connect", "-o", work + ".strace"]
 
 
 def what_connect(call, port):
@@ -86,18 +88,17 @@ def one_run(program, base, display, log, args, work_root):
         loaded = log.wait_for("login", args.timeout)
         if loaded is None:
             raise RuntimeError(f"{program.name}: no load event of the login page (see {work}/output.log)")
-        # The tracer writes as it goes; a moment lets its last lines out.
-        time.sleep(0.3)
         start = peers.exec_time(work)
-        events = timeline(os.path.join(work, "strace.txt"), start, args.port)
-        if log.origin is not None:
-            events.append((log.origin - start, "the page's navigation start"))
-        if log.page_time is not None:
-            events.append((log.page_time - start, "the page's load event"))
-        events.append((loaded - start, "the site receives the load beacon"))
-        return sorted(events)
     finally:
         peers.stop(process, work)
+    events = timeline(work + ".strace", start, args.port)
+    os.remove(work + ".strace")
+    if log.origin is not None:
+        events.append((log.origin - start, "the page's navigation start"))
+    if log.page_time is not None:
+        events.append((log.page_time - start, "the page's load event"))
+    events.append((loaded - start, "the site receives the load beacon"))
+    return sorted(events)
 
 
 def main():

@@ -3,14 +3,15 @@
 client against the peers, interleaved, each run from a fresh HOME as in
 peers.py (whose programs, display, site and beacon it uses).
 
-Usage: bench/startup.py --port N [--runs R] [--warmup W] [--cold-session]
+Usage: bench/startup.py --port N [--runs R] [--warmup W] [--cold-session | --both-sessions]
        [--peers minibrowser,chromium] NAME=BUILD_DIR [NAME=BUILD_DIR...]
 
 Every build must be configured for the same demo port N; the first build's
 demo site serves them all. Each program starts inside a session prepared as
-a player's desktop has it (session-start.py: the accessibility bus and its
-registry already up), and the clock starts as the program is started in it;
---cold-session times from the spawn of the bare session instead."""
+a player's desktop has it (session-start.py: the accessibility bus already
+up), and the clock starts as the program is started in it;
+--cold-session times from the spawn of the bare session instead, and
+--both-sessions runs every program both ways in the same interleaved runs."""
 import argparse
 import os
 import shutil
@@ -77,11 +78,17 @@ def main():
                         help="uncounted starts of every program first, so that all find the page cache warm")
     parser.add_argument("--cold-session", action="store_true",
                         help="time from the spawn of a bare session (bus and accessibility bus started by the program)")
+    parser.add_argument("--both-sessions", action="store_true",
+                        help="every program both ways, interleaved: NAME in a prepared session, NAME-bare as --cold-session")
     parser.add_argument("builds", nargs="+", metavar="NAME=BUILD_DIR")
     args = parser.parse_args()
 
     builds, programs = compared_programs(args.builds, args.peers, "startup")
-    order = list(programs)
+    # label -> (program, timed from a bare session's spawn)
+    entries = {name: (program, args.cold_session) for name, program in programs.items()}
+    if args.both_sessions:
+        entries.update({f"{name}-bare": (program, True) for name, program in programs.items()})
+    order = list(entries)
 
     work_root = tempfile.mkdtemp(prefix="orvessa-startup-")
     xvfb, display, site, site_log = peers.start_display_and_site(builds[0][1], args.port, work_root)
@@ -95,15 +102,15 @@ def main():
         log = peers.SiteLog(site_log)
         for _ in range(args.warmup):
             for name in order:
-                one_start(programs[name], base, display, log, args.timeout, work_root, args.cold_session)
+                one_start(entries[name][0], base, display, log, args.timeout, work_root, entries[name][1])
                 time.sleep(0.3)
         # The order turns by one each run, so no program always follows another.
         for run in range(args.runs):
             shift = run % len(order)
             for name in order[shift:] + order[:shift]:
                 before = load_average()
-                ms, to_nav, nav_to_load = one_start(programs[name], base, display, log, args.timeout, work_root,
-                                                    args.cold_session)
+                program, cold = entries[name]
+                ms, to_nav, nav_to_load = one_start(program, base, display, log, args.timeout, work_root, cold)
                 results[name].append(ms)
                 loads.append(before)
                 parts = ""
@@ -118,6 +125,8 @@ def main():
 
     med = {name: statistics.median(v) for name, v in results.items() if v}
     clock = "spawn of a bare session" if args.cold_session else "program's start in a prepared session"
+    if args.both_sessions:
+        clock += "; -bare: from the spawn of a bare session"
     print(f"\nStart-up ({clock}) to the login page's load event, {args.runs} interleaved runs each "
           f"after {args.warmup} uncounted, "
           f"load average {min(loads):.1f}-{max(loads):.1f} (median {statistics.median(loads):.1f})")
