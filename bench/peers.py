@@ -254,7 +254,10 @@ def programs(build_dir):
     }
 
 
-def spawn(program, url, display, work_root, game=False):
+def spawn(program, url, display, work_root, game=False, launcher=None):
+    """The program in its own dbus-run-session from a fresh HOME; `launcher`,
+    given the run's folder, returns the argv that goes before the program's
+    inside the session."""
     work = tempfile.mkdtemp(prefix="run-", dir=work_root)
     home = os.path.join(work, "home")
     os.makedirs(home, mode=0o700)
@@ -264,12 +267,28 @@ def spawn(program, url, display, work_root, game=False):
                XDG_CACHE_HOME=home + "/.cache", XDG_STATE_HOME=home + "/.local/state",
                XDG_RUNTIME_DIR=work)
     os.chmod(work, 0o700)
-    argv = ["dbus-run-session", "--"] + (program.game_command if game else program.command)(work, home, url)
+    argv = (["dbus-run-session", "--"] + (launcher(work) if launcher else [])
+            + (program.game_command if game else program.command)(work, home, url))
     log = open(os.path.join(work, "output.log"), "w")
     start = now_ms()
     process = subprocess.Popen(argv, env=env, cwd=work, stdout=log, stderr=subprocess.STDOUT,
                                start_new_session=True)
     return process, start, work
+
+
+SESSION_START = os.path.join(os.path.dirname(os.path.abspath(__file__)), "session-start.py")
+
+
+def prepared_session(work):
+    """A spawn launcher: the session is made a player's desktop session
+    (session-start.py) before the program starts in it."""
+    return [sys.executable, SESSION_START, os.path.join(work, "exec-time")]
+
+
+def exec_time(work):
+    """When the program of a prepared session started (ms since the epoch)."""
+    with open(os.path.join(work, "exec-time")) as f:
+        return float(f.read())
 
 
 def stop(process, work):
@@ -327,12 +346,13 @@ def stop_display_and_site(xvfb, site, work_root):
 def login_run(program, base, display, site, args, work_root):
     """Start-up, memory and idle CPU at the login page."""
     site.skip_to_end()
-    process, start, work = spawn(program, base + "/login/", display, work_root)
+    # Timed from the program's start in a session that runs what a desktop's does (bench/startup.py).
+    process, _, work = spawn(program, base + "/login/", display, work_root, launcher=prepared_session)
     try:
         loaded = site.wait_for("login", args.timeout)
         if loaded is None:
             raise RuntimeError(f"{program.name}: no load event of the login page (see {work}/output.log)")
-        result = {"startup_ms": loaded - start}
+        result = {"startup_ms": loaded - exec_time(work)}
         if "login" in args.only or "idle" in args.only:
             time.sleep(max(0.0, 3.0 - (now_ms() - loaded) / 1000.0))
         if "login" in args.only:
