@@ -44,7 +44,17 @@ public:
 
 class CGamePainter : public CSkinWnd2 {
 public:
-    CGamePainter() : CSkinWnd2("GAMEWND") {}
+    // `caption`: the band's title drawn too, as a skin with logo="1" has it
+    // (the built-in skin leaves it to the page).
+    explicit CGamePainter(bool caption = false) : CSkinWnd2("GAMEWND"), m_caption(caption) {}
+    void LoadSkin() override
+    {
+        CSkinWnd2::LoadSkin();
+        if (m_caption) m_desc.logo = 1;
+    }
+
+private:
+    bool m_caption;
 };
 
 // The largest CPU cache's size, from sysfs (sysconf's figure is wrong on
@@ -117,13 +127,13 @@ void BM_CopyLoginBytes2xCold(benchmark::State& state) { CopyBytes(state, kLoginB
 void BM_CopyGameTwiceCold(benchmark::State& state) { CopyBytes(state, kGameBytes, true, 2); }
 void BM_CopyGameTwice2xCold(benchmark::State& state) { CopyBytes(state, kGameBytes * 4, true, 2); }
 
-void PaintBufferedGame(benchmark::State& state, int scale, bool cold)
+void PaintBufferedGame(benchmark::State& state, int scale, bool cold, bool caption = false)
 {
     sim::Reset();
     sim::SetWorkArea({0, 0, 1920, 1040});
     sim::SetScreenScale(scale);
     {
-        CGamePainter game;
+        CGamePainter game(caption);
         game.CreateWnd(GetDesktopWindow(), WS_EX_APPWINDOW, kStyle);
         game.ShowSkinWindow(TRUE);
         game.ShowWindow(SW_SHOWMAXIMIZED);
@@ -166,6 +176,8 @@ void BM_PaintLayeredLogin(benchmark::State& state) { PaintLayeredLogin(state, 1,
 void BM_PaintBufferedGame2x(benchmark::State& state) { PaintBufferedGame(state, 2, false); }
 void BM_PaintLayeredLogin2x(benchmark::State& state) { PaintLayeredLogin(state, 2, false); }
 void BM_PaintBufferedGameCold(benchmark::State& state) { PaintBufferedGame(state, 1, true); }
+void BM_PaintBufferedGameCaption(benchmark::State& state) { PaintBufferedGame(state, 1, false, true); }
+void BM_PaintBufferedGameCaptionCold(benchmark::State& state) { PaintBufferedGame(state, 1, true, true); }
 void BM_PaintLayeredLoginCold(benchmark::State& state) { PaintLayeredLogin(state, 1, true); }
 void BM_PaintBufferedGame2xCold(benchmark::State& state) { PaintBufferedGame(state, 2, true); }
 void BM_PaintLayeredLogin2xCold(benchmark::State& state) { PaintLayeredLogin(state, 2, true); }
@@ -192,6 +204,8 @@ BENCHMARK(BM_PaintLayeredLogin2x)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyGameBytesCold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyGameTwiceCold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintBufferedGameCold)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintBufferedGameCaption)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintBufferedGameCaptionCold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyLoginBytesCold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintLayeredLoginCold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyGameBytes2xCold)->Unit(benchmark::kMicrosecond);
@@ -265,6 +279,10 @@ int main(int argc, char** argv)
                         "BM_CopyLoginBytes2x");
     reporter.PrintRatio("PaintBuffered cold, game window 1920 x 1040", "BM_PaintBufferedGameCold",
                         "BM_CopyGameBytesCold");
+    reporter.PrintRatio("PaintBuffered with its caption title, game window 1920 x 1040", "BM_PaintBufferedGameCaption",
+                        "BM_CopyGameBytes");
+    reporter.PrintRatio("PaintBuffered cold with its caption title, game window 1920 x 1040",
+                        "BM_PaintBufferedGameCaptionCold", "BM_CopyGameBytesCold");
     reporter.PrintRatio("PaintLayered cold, login window 1222 x 780", "BM_PaintLayeredLoginCold",
                         "BM_CopyLoginBytesCold");
     reporter.PrintRatio("PaintBuffered cold at scale 2, game window 1920 x 1040", "BM_PaintBufferedGame2xCold",
