@@ -271,24 +271,29 @@ int main(int argc, char** argv)
     ClientConfig::SetEnvironmentInputs({orv::Utf8ToWide(home.Path("no-such-program")), {}});
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("PaintBuffered, game window 1920 x 1040", "BM_PaintBufferedGame", "BM_CopyGameBytes");
-    reporter.PrintRatio("PaintLayered, login window 1222 x 780", "BM_PaintLayeredLogin", "BM_CopyLoginBytes");
-    reporter.PrintRatio("PaintBuffered at scale 2, game window 1920 x 1040", "BM_PaintBufferedGame2x",
-                        "BM_CopyGameBytes2x");
-    reporter.PrintRatio("PaintLayered at scale 2, login window 1222 x 780", "BM_PaintLayeredLogin2x",
-                        "BM_CopyLoginBytes2x");
-    reporter.PrintRatio("PaintBuffered cold, game window 1920 x 1040", "BM_PaintBufferedGameCold",
-                        "BM_CopyGameBytesCold");
-    reporter.PrintRatio("PaintBuffered with its caption title, game window 1920 x 1040", "BM_PaintBufferedGameCaption",
-                        "BM_CopyGameBytes");
-    reporter.PrintRatio("PaintBuffered cold with its caption title, game window 1920 x 1040",
-                        "BM_PaintBufferedGameCaptionCold", "BM_CopyGameBytesCold");
-    reporter.PrintRatio("PaintLayered cold, login window 1222 x 780", "BM_PaintLayeredLoginCold",
-                        "BM_CopyLoginBytesCold");
-    reporter.PrintRatio("PaintBuffered cold at scale 2, game window 1920 x 1040", "BM_PaintBufferedGame2xCold",
-                        "BM_CopyGameBytes2xCold");
-    reporter.PrintRatio("PaintLayered cold at scale 2, login window 1222 x 780", "BM_PaintLayeredLogin2xCold",
-                        "BM_CopyLoginBytes2xCold");
+    // Each paint with the copy it is measured against.
+    struct Ratio {
+        const char* label;
+        const char* paint;
+        const char* copy;
+    };
+    static const Ratio ratios[] = {
+        {"PaintBuffered, game window 1920 x 1040", "BM_PaintBufferedGame", "BM_CopyGameBytes"},
+        {"PaintLayered, login window 1222 x 780", "BM_PaintLayeredLogin", "BM_CopyLoginBytes"},
+        {"PaintBuffered at scale 2, game window 1920 x 1040", "BM_PaintBufferedGame2x", "BM_CopyGameBytes2x"},
+        {"PaintLayered at scale 2, login window 1222 x 780", "BM_PaintLayeredLogin2x", "BM_CopyLoginBytes2x"},
+        {"PaintBuffered cold, game window 1920 x 1040", "BM_PaintBufferedGameCold", "BM_CopyGameBytesCold"},
+        {"PaintBuffered with its caption title, game window 1920 x 1040", "BM_PaintBufferedGameCaption",
+         "BM_CopyGameBytes"},
+        {"PaintBuffered cold with its caption title, game window 1920 x 1040", "BM_PaintBufferedGameCaptionCold",
+         "BM_CopyGameBytesCold"},
+        {"PaintLayered cold, login window 1222 x 780", "BM_PaintLayeredLoginCold", "BM_CopyLoginBytesCold"},
+        {"PaintBuffered cold at scale 2, game window 1920 x 1040", "BM_PaintBufferedGame2xCold",
+         "BM_CopyGameBytes2xCold"},
+        {"PaintLayered cold at scale 2, login window 1222 x 780", "BM_PaintLayeredLogin2xCold",
+         "BM_CopyLoginBytes2xCold"},
+    };
+    for (const Ratio& ratio : ratios) reporter.PrintRatio(ratio.label, ratio.paint, ratio.copy);
     reporter.PrintOverCopies("PaintBuffered cold, game window 1920 x 1040", "BM_PaintBufferedGameCold",
                              "BM_CopyGameTwiceCold");
     reporter.PrintOverCopies("PaintBuffered cold at scale 2, game window 1920 x 1040", "BM_PaintBufferedGame2xCold",

@@ -64,6 +64,13 @@ std::uint32_t StripPixel(const CImageEx& strip, int x, int y)
     return Argb(p[3], p[2], p[1], p[0]);
 }
 
+// A 32 x 32 logo file of one colour (0xRRGGBB).
+void WriteLogo(const std::string& path, std::uint32_t rgb)
+{
+    const auto png = SolidPng(32, 32, rgb);
+    orv::test::WriteTextFile(path, std::string(png.begin(), png.end()));
+}
+
 } // namespace
 
 TEST_F(CSkinWnd2Test, LoadsLikeTheLayeredBaseButOpaqueAndTitledByTheClient)
@@ -217,8 +224,7 @@ TEST_F(CSkinWnd2Test, TheCaptionBandCarriesTheLogoFileAndTheTitle)
 {
     orv::test::ScopedTestHome home;
     const std::string logoPath = home.Root() + "/logo.png";
-    const auto png = SolidPng(32, 32, 0x00FF00);
-    orv::test::WriteTextFile(logoPath, std::string(png.begin(), png.end()));
+    WriteLogo(logoPath, 0x00FF00);
 
     const std::string element = R"(width="300" height="200" titleHeight="50" title="Caption" font="f" bgcolor="0,0,255")";
     UseSkin("<IMG name=\"logo\" stand=\"" + logoPath + "\"/>" + "<G logo=\"1\" " + element + "/>" +
@@ -328,9 +334,8 @@ TEST_F(CSkinWnd2Test, TheLogoIsReadOncePerFileAndFollowsTheSkin)
 {
     orv::test::ScopedTestHome home;
     const std::string green = home.Root() + "/green.png", red = home.Root() + "/red.png";
-    const auto greenPng = SolidPng(32, 32, 0x00FF00), redPng = SolidPng(32, 32, 0xFF0000);
-    orv::test::WriteTextFile(green, std::string(greenPng.begin(), greenPng.end()));
-    orv::test::WriteTextFile(red, std::string(redPng.begin(), redPng.end()));
+    WriteLogo(green, 0x00FF00);
+    WriteLogo(red, 0xFF0000);
     const std::string element = R"(<G logo="1" width="300" height="200" titleHeight="50" bgcolor="0,0,255"/>)";
     UseSkin("<IMG name=\"logo\" stand=\"" + green + "\"/>" + element);
     CTestSkinWnd2 wnd("G");
@@ -340,7 +345,7 @@ TEST_F(CSkinWnd2Test, TheLogoIsReadOncePerFileAndFollowsTheSkin)
     EXPECT_EQ(Pixel(wnd.m_hWnd, 10, 20), kGreen);
 
     // The file changing under a kept logo changes nothing, even at a new size.
-    orv::test::WriteTextFile(green, std::string(redPng.begin(), redPng.end()));
+    WriteLogo(green, 0xFF0000);
     wnd.MoveWindow(0, 0, 320, 210, TRUE);
     sim::RunPending();
     EXPECT_EQ(Pixel(wnd.m_hWnd, 10, 20), kGreen);
@@ -363,8 +368,7 @@ TEST_F(CSkinWnd2Test, ACaptionBandOfNoHeightDrawsNeitherLogoNorTitle)
 {
     orv::test::ScopedTestHome home;
     const std::string logoPath = home.Root() + "/logo.png";
-    const auto png = SolidPng(32, 32, 0x00FF00);
-    orv::test::WriteTextFile(logoPath, std::string(png.begin(), png.end()));
+    WriteLogo(logoPath, 0x00FF00);
     UseSkin("<IMG name=\"logo\" stand=\"" + logoPath + "\"/>" +
             R"(<G logo="1" width="300" height="200" titleHeight="0" title="Caption" font="f" bgcolor="0,0,255"
                   color="255,255,255"/>)");
