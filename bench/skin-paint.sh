@@ -4,6 +4,8 @@
 # change of the machine's load falls on the paints and their copies alike),
 # and, given a second build's benchmark, that one right after. At the end:
 # the median ratio of each paint over all rounds, per build, with the range.
+# Every paint is measured cache-hot and cache-cold (see bench/README.md);
+# the goal is checked against the cold figures.
 #
 #   bench/skin-paint.sh [ROUNDS] [OTHER_BENCH_BINARY]
 #
@@ -41,7 +43,7 @@ echo
 echo "median over $rounds rounds (min - max), load average at the rounds' starts:"
 sort -t'|' -k1,1 -k2,2 -k3,3n "$out" | awk -F'|' '
     function flush() {
-        if (n) printf "  %-5s %-52s %.2fx (%.2f - %.2f), load %s - %s\n", key1, key2, v[int((n + 1) / 2)], v[1], v[n], lmin, lmax
+        if (n) printf "  %-5s %-88s %.2fx (%.2f - %.2f), load %s - %s\n", key1, key2, v[int((n + 1) / 2)], v[1], v[n], lmin, lmax
     }
     { k = $1 "|" $2
       if (k != prev) { flush(); n = 0; prev = k; key1 = $1; key2 = $2; lmin = $4; lmax = $4 }

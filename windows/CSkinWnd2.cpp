@@ -153,9 +153,9 @@ void CSkinWnd2::DrawBackground(CDC& dc, const RECT& client) const
 
 void CSkinWnd2::ComposeBackground(CDC& dc, const RECT& client, int scale)
 {
-    // The layer reaches from the corner to where the last image ends: drawn
-    // at the same place as into the window, its pixels are the very ones a
-    // direct paint makes. The rest is the plain colour.
+    // The layer reaches from the corner to where the last image (or the
+    // caption band) ends: drawn at the same place as into the window, its
+    // pixels are the very ones a direct paint makes. The rest is the plain colour.
     RECT box{0, 0, 0, 0};
     std::vector<int> key{client.Width(), client.Height()};
     for (const SkinImageDesc& desc : m_images) {
@@ -166,15 +166,30 @@ void CSkinWnd2::ComposeBackground(CDC& dc, const RECT& client, int scale)
         box.right = std::max(box.right, r.right);
         box.bottom = std::max(box.bottom, r.bottom);
     }
+    const bool caption = HasCaption();
+    if (caption) {
+        AddCaptionKey(key);
+        const RECT logo = LogoRect();
+        box.right = std::max<LONG>({box.right, m_width, logo.right});
+        box.bottom = std::max<LONG>({box.bottom, m_desc.titleHeight, logo.bottom});
+    }
     box.right = std::min(box.right, client.right);
     box.bottom = std::min(box.bottom, client.bottom);
     CDC* layer = box.IsEmpty() ? nullptr
-                               : m_paintCache.Layer(box.Width(), box.Height(), scale, key,
-                                                    [&](CDC& into) { DrawBackground(into, client); });
+                               : m_paintCache.Layer(box.Width(), box.Height(), scale, key, [&](CDC& into) {
+                                     DrawBackground(into, client);
+                                     if (!caption) return;
+                                     CGraphics graphics(&into);
+                                     DrawCaption(into, graphics);
+                                 });
     if (!layer) {
         // Nothing to keep (or no memory for it): drawn as it is.
         if (!box.IsEmpty()) m_paintCache.ReleaseLayer();
         DrawBackground(dc, client);
+        if (caption) {
+            CGraphics graphics(&dc);
+            DrawCaption(dc, graphics);
+        }
         return;
     }
     dc.BitBlt(0, 0, box.Width(), box.Height(), layer, 0, 0, SRCCOPY);
@@ -211,8 +226,6 @@ void CSkinWnd2::PaintBuffered()
     for (const auto& button : m_buttons)
         if (button->IsWindowVisible() && (full || Overlaps(button->PaintedRect(), area))) button->DrawTo(*memDC);
 
-    DrawCaption(*memDC, graphics);
-
     SkinManager* skin = SkinManager::GetInstance();
     for (const SkinTextDesc& text : m_texts) {
         if (text.title.empty() || text.font.empty()) continue;
@@ -228,25 +241,69 @@ void CSkinWnd2::PaintBuffered()
     EndPaint(&ps);
 }
 
+bool CSkinWnd2::HasCaption() const
+{
+    // A band of no height has no room for a logo or a title.
+    return m_desc.logo != 0 && m_desc.titleHeight > 0 && SkinManager::GetInstance();
+}
+
+const CImageEx* CSkinWnd2::Logo()
+{
+    SkinManager* skin = SkinManager::GetInstance();
+    const CString file = skin ? skin->GetLogoFile() : CString();
+    if (!m_logoRead || file != m_logoFile) {
+        // A file of the skin's: read when the skin names another one, not at each paint.
+        m_logo.reset();
+        m_logoFile = file;
+        m_logoRead = true;
+        if (!file.empty()) {
+            const std::optional<std::string> bytes = orv::ReadWholeFile(orv::WideToUtf8(file));
+            auto logo = std::make_unique<CImageEx>();
+            if (bytes && logo->LoadFromStream({reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()}))
+                m_logo = std::move(logo);
+        }
+    }
+    return m_logo.get();
+}
+
+RECT CSkinWnd2::LogoRect()
+{
+    const CImageEx* logo = Logo();
+    if (!logo) return {};
+    const int left = 3;
+    const int top = int((float(m_desc.titleHeight) - float(logo->GetHeight())) * 0.5f);
+    return {left, top, left + logo->GetWidth(), top + logo->GetHeight()};
+}
+
+void CSkinWnd2::AddCaptionKey(std::vector<int>& key)
+{
+    const RECT logo = LogoRect();
+    key.insert(key.end(), {m_desc.titleHeight, int(m_desc.color), logo.left, logo.top, logo.right, logo.bottom});
+    // The font as the skin store has it now: another store may give the name another face.
+    SkinFontDesc font;
+    font.name = m_desc.font;
+    SkinManager* skin = SkinManager::GetInstance();
+    const bool known = !font.name.empty() && skin && skin->GetFont(font);
+    key.insert(key.end(), {known, font.size, font.style});
+    // A new logo of the same size at another path draws differently.
+    for (const CString* text : {&m_logoFile, &m_desc.title, &font.family}) {
+        key.push_back(int(text->size()));
+        key.insert(key.end(), text->begin(), text->end());
+    }
+}
+
 void CSkinWnd2::DrawCaption(CDC& dc, CGraphics& graphics)
 {
     SkinManager* skin = SkinManager::GetInstance();
-    if (m_desc.logo == 0 || !skin) return;
+    if (!HasCaption() || !skin) return;
 
     RectF layout{0, 0, float(m_width), float(m_desc.titleHeight)};
     float textX = 6;
-    const CString logoFile = skin->GetLogoFile();
-    if (!logoFile.empty()) {
-        // The logo is a file of the skin's, read at each paint.
-        const std::optional<std::string> bytes = orv::ReadWholeFile(orv::WideToUtf8(logoFile));
-        CImageEx logo;
-        if (bytes && logo.LoadFromStream({reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()})) {
-            const float left = layout.X + 3;
-            const float top = (float(m_desc.titleHeight) - float(logo.GetHeight())) * 0.5f + layout.Y;
-            logo.Draw(dc, int(left), int(top), logo.GetWidth(), logo.GetHeight(), 0, 0, logo.GetWidth(),
-                      logo.GetHeight());
-            textX = 3 + float(logo.GetWidth()) + 3;
-        }
+    if (const CImageEx* logo = Logo()) {
+        const RECT at = LogoRect();
+        logo->Draw(dc, int(at.left), int(at.top), logo->GetWidth(), logo->GetHeight(), 0, 0, logo->GetWidth(),
+                   logo->GetHeight());
+        textX = 3 + float(logo->GetWidth()) + 3;
     }
 
     if (m_desc.font.empty() || m_desc.title.empty()) return;

@@ -8,6 +8,7 @@
 // drags only by its caption band, and only while dragging is enabled; the
 // user cannot size it below the skin's size; its window text is the client
 // title; a close request goes through OnCloseRequest.
+#include <memory>
 #include <vector>
 
 #include "framework/window/CToolTipCtrl.h"
@@ -17,6 +18,7 @@
 #include "windows/CSkinPaintCache.h"
 #include "windows/SkinWndShared.h"
 
+class CImageEx;
 class CSkinButton;
 
 class CSkinWnd2 : public CWnd {
@@ -82,7 +84,19 @@ private:
     // The background as DrawBackground makes it, its images copied from a
     // layer composed once for this size (a clip then cuts only copies).
     void ComposeBackground(CDC& dc, const RECT& client, int scale);
+    // The caption band (logo and title), drawn with the images into the
+    // layer: it changes only with the skin, the size and the title.
+    bool HasCaption() const;
     void DrawCaption(CDC& dc, CGraphics& graphics);
+    // The skin's logo, decoded once per file; null when there is none or it does not decode.
+    const CImageEx* Logo();
+    // Where the logo lands, empty without one.
+    RECT LogoRect();
+    // What the caption is drawn from, for the layer's key.
+    void AddCaptionKey(std::vector<int>& key);
 
     CSkinPaintCache m_paintCache;
+    std::unique_ptr<CImageEx> m_logo;
+    CString m_logoFile;
+    bool m_logoRead { false };
 };

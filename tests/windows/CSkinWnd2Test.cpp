@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -60,6 +62,13 @@ std::uint32_t StripPixel(const CImageEx& strip, int x, int y)
 {
     const unsigned char* p = strip.GetBits() + y * strip.GetPitch() + x * 4;
     return Argb(p[3], p[2], p[1], p[0]);
+}
+
+// A 32 x 32 logo file of one colour (0xRRGGBB).
+void WriteLogo(const std::string& path, std::uint32_t rgb)
+{
+    const auto png = SolidPng(32, 32, rgb);
+    orv::test::WriteTextFile(path, std::string(png.begin(), png.end()));
 }
 
 } // namespace
@@ -215,8 +224,7 @@ TEST_F(CSkinWnd2Test, TheCaptionBandCarriesTheLogoFileAndTheTitle)
 {
     orv::test::ScopedTestHome home;
     const std::string logoPath = home.Root() + "/logo.png";
-    const auto png = SolidPng(32, 32, 0x00FF00);
-    orv::test::WriteTextFile(logoPath, std::string(png.begin(), png.end()));
+    WriteLogo(logoPath, 0x00FF00);
 
     const std::string element = R"(width="300" height="200" titleHeight="50" title="Caption" font="f" bgcolor="0,0,255")";
     UseSkin("<IMG name=\"logo\" stand=\"" + logoPath + "\"/>" + "<G logo=\"1\" " + element + "/>" +
@@ -264,6 +272,113 @@ TEST_F(CSkinWnd2Test, AMissingLogoFileMovesTheTitleToSix)
     unknownFont.ShowSkinWindow(TRUE);
     sim::RunPending();
     EXPECT_TRUE(unknownFont.m_texts.empty());
+}
+
+namespace {
+
+// The presented pixels of the caption band's area, row by row.
+std::vector<std::uint32_t> Band(HWND hwnd, int width, int height)
+{
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels.push_back(sim::GetPresentedPixel(hwnd, x, y));
+    return pixels;
+}
+
+} // namespace
+
+TEST_F(CSkinWnd2Test, TheKeptCaptionIsDrawnAgainWhenItsTitleOrColourChanges)
+{
+    // Two windows of one skin: the second one's first paint shows what the
+    // first one must show after its change.
+    UseSkin(R"(<G logo="1" width="300" height="200" titleHeight="40" title="Caption" font="f" bgcolor="0,0,255"
+                  color="255,255,255"/>)");
+    CTestSkinWnd2 kept("G");
+    ASSERT_TRUE(kept.Create());
+    kept.ShowSkinWindow(TRUE);
+    sim::RunPending();
+    const std::vector<std::uint32_t> first = Band(kept.m_hWnd, 300, 40);
+
+    struct Change {
+        const char* name;
+        void (*apply)(SkinWindowDesc& desc);
+    };
+    const Change changes[] = {
+        {"title", [](SkinWindowDesc& d) { d.title = L"Another title"; }},
+        {"colour", [](SkinWindowDesc& d) { d.color = RGB(255, 0, 0); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply(kept.m_desc);
+        kept.Invalidate(FALSE);
+        sim::RunPending();
+        CTestSkinWnd2 fresh("G");
+        ASSERT_TRUE(fresh.Create());
+        // The changes so far.
+        fresh.m_desc.title = kept.m_desc.title;
+        fresh.m_desc.color = kept.m_desc.color;
+        fresh.ShowSkinWindow(TRUE);
+        sim::RunPending();
+        const std::vector<std::uint32_t> shown = Band(kept.m_hWnd, 300, 40);
+        EXPECT_TRUE(shown != first);
+        EXPECT_TRUE(shown == Band(fresh.m_hWnd, 300, 40));
+        // The caption is the same after a paint of the band alone.
+        const RECT part{0, 0, 120, 40};
+        kept.InvalidateRect(&part, FALSE);
+        sim::RunPending();
+        EXPECT_TRUE(Band(kept.m_hWnd, 300, 40) == shown);
+    }
+}
+
+TEST_F(CSkinWnd2Test, TheLogoIsReadOncePerFileAndFollowsTheSkin)
+{
+    orv::test::ScopedTestHome home;
+    const std::string green = home.Root() + "/green.png", red = home.Root() + "/red.png";
+    WriteLogo(green, 0x00FF00);
+    WriteLogo(red, 0xFF0000);
+    const std::string element = R"(<G logo="1" width="300" height="200" titleHeight="50" bgcolor="0,0,255"/>)";
+    UseSkin("<IMG name=\"logo\" stand=\"" + green + "\"/>" + element);
+    CTestSkinWnd2 wnd("G");
+    ASSERT_TRUE(wnd.Create());
+    wnd.ShowSkinWindow(TRUE);
+    sim::RunPending();
+    EXPECT_EQ(Pixel(wnd.m_hWnd, 10, 20), kGreen);
+
+    // The file changing under a kept logo changes nothing, even at a new size.
+    WriteLogo(green, 0xFF0000);
+    wnd.MoveWindow(0, 0, 320, 210, TRUE);
+    sim::RunPending();
+    EXPECT_EQ(Pixel(wnd.m_hWnd, 10, 20), kGreen);
+
+    // A skin naming another file: its logo, at the next paint.
+    UseSkin("<IMG name=\"logo\" stand=\"" + red + "\"/>" + element);
+    wnd.Invalidate(FALSE);
+    sim::RunPending();
+    EXPECT_EQ(Pixel(wnd.m_hWnd, 10, 20), kRed);
+    EXPECT_EQ(Pixel(wnd.m_hWnd, 40, 20), kBlue);
+
+    // And one without a logo: the band is plain.
+    UseSkin(element);
+    wnd.Invalidate(FALSE);
+    sim::RunPending();
+    EXPECT_EQ(Pixel(wnd.m_hWnd, 10, 20), kBlue);
+}
+
+TEST_F(CSkinWnd2Test, ACaptionBandOfNoHeightDrawsNeitherLogoNorTitle)
+{
+    orv::test::ScopedTestHome home;
+    const std::string logoPath = home.Root() + "/logo.png";
+    WriteLogo(logoPath, 0x00FF00);
+    UseSkin("<IMG name=\"logo\" stand=\"" + logoPath + "\"/>" +
+            R"(<G logo="1" width="300" height="200" titleHeight="0" title="Caption" font="f" bgcolor="0,0,255"
+                  color="255,255,255"/>)");
+    CTestSkinWnd2 wnd("G");
+    ASSERT_TRUE(wnd.Create());
+    wnd.ShowSkinWindow(TRUE);
+    sim::RunPending();
+    EXPECT_TRUE(wnd.m_texts.empty());
+    const std::vector<std::uint32_t> top = Band(wnd.m_hWnd, 300, 24);
+    EXPECT_EQ(std::count(top.begin(), top.end(), kBlue), std::ptrdiff_t(top.size()));
 }
 
 TEST_F(CSkinWnd2Test, DragsOnlyByTheCaptionBandWhileEnabled)

@@ -223,7 +223,9 @@ protected:
 TEST_P(SkinRepaintTest, TheGameWindowDrawsAgainOnlyWhatChanged)
 {
     for (const RepaintCase& c : Cases()) {
-        UseSkin(std::string(R"(<G width="400" height="300" titleHeight="40" border="2" bgcolor="10,20,30" color="235,235,235">
+        // With a caption title: it is drawn with the images, under the buttons.
+        UseSkin(std::string(R"(<G width="400" height="300" titleHeight="40" border="2" bgcolor="10,20,30" color="235,235,235"
+                                  logo="1" title="Orvessa" font="f">
                                  <IMG name="top" stand="1100" left="0" top="0" strech="1"/>)") +
                 kButtons + "</G>");
         CGameWnd game("G");
