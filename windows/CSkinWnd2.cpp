@@ -153,9 +153,9 @@ void CSkinWnd2::DrawBackground(CDC& dc, const RECT& client) const
 
 void CSkinWnd2::ComposeBackground(CDC& dc, const RECT& client, int scale)
 {
-    // The layer reaches from the corner to where the last image (or the
-    // caption band) ends: drawn at the same place as into the window, its
-    // pixels are the very ones a direct paint makes. The rest is the plain colour.
+    // The layer reaches from the corner to where the last image ends: drawn
+    // at the same place as into the window, its pixels are the very ones a
+    // direct paint makes. The rest is the plain colour.
     RECT box{0, 0, 0, 0};
     std::vector<int> key{client.Width(), client.Height()};
     for (const SkinImageDesc& desc : m_images) {
@@ -166,30 +166,15 @@ void CSkinWnd2::ComposeBackground(CDC& dc, const RECT& client, int scale)
         box.right = std::max(box.right, r.right);
         box.bottom = std::max(box.bottom, r.bottom);
     }
-    const bool caption = HasCaption();
-    if (caption) {
-        AddCaptionKey(key);
-        const RECT logo = LogoRect();
-        box.right = std::max<LONG>({box.right, m_width, logo.right});
-        box.bottom = std::max<LONG>({box.bottom, m_desc.titleHeight, logo.bottom});
-    }
     box.right = std::min(box.right, client.right);
     box.bottom = std::min(box.bottom, client.bottom);
     CDC* layer = box.IsEmpty() ? nullptr
-                               : m_paintCache.Layer(box.Width(), box.Height(), scale, key, [&](CDC& into) {
-                                     DrawBackground(into, client);
-                                     if (!caption) return;
-                                     CGraphics graphics(&into);
-                                     DrawCaption(into, graphics);
-                                 });
+                               : m_paintCache.Layer(box.Width(), box.Height(), scale, key,
+                                                    [&](CDC& into) { DrawBackground(into, client); });
     if (!layer) {
         // Nothing to keep (or no memory for it): drawn as it is.
         if (!box.IsEmpty()) m_paintCache.ReleaseLayer();
         DrawBackground(dc, client);
-        if (caption) {
-            CGraphics graphics(&dc);
-            DrawCaption(dc, graphics);
-        }
         return;
     }
     dc.BitBlt(0, 0, box.Width(), box.Height(), layer, 0, 0, SRCCOPY);
@@ -225,6 +210,9 @@ void CSkinWnd2::PaintBuffered()
 
     for (const auto& button : m_buttons)
         if (button->IsWindowVisible() && (full || Overlaps(button->PaintedRect(), area))) button->DrawTo(*memDC);
+
+    // Over the buttons, as skins are drawn for.
+    DrawCaption(*memDC, graphics);
 
     SkinManager* skin = SkinManager::GetInstance();
     for (const SkinTextDesc& text : m_texts) {
@@ -273,23 +261,6 @@ RECT CSkinWnd2::LogoRect()
     const int left = 3;
     const int top = int((float(m_desc.titleHeight) - float(logo->GetHeight())) * 0.5f);
     return {left, top, left + logo->GetWidth(), top + logo->GetHeight()};
-}
-
-void CSkinWnd2::AddCaptionKey(std::vector<int>& key)
-{
-    const RECT logo = LogoRect();
-    key.insert(key.end(), {m_desc.titleHeight, int(m_desc.color), logo.left, logo.top, logo.right, logo.bottom});
-    // The font as the skin store has it now: another store may give the name another face.
-    SkinFontDesc font;
-    font.name = m_desc.font;
-    SkinManager* skin = SkinManager::GetInstance();
-    const bool known = !font.name.empty() && skin && skin->GetFont(font);
-    key.insert(key.end(), {known, font.size, font.style});
-    // A new logo of the same size at another path draws differently.
-    for (const CString* text : {&m_logoFile, &m_desc.title, &font.family}) {
-        key.push_back(int(text->size()));
-        key.insert(key.end(), text->begin(), text->end());
-    }
 }
 
 void CSkinWnd2::DrawCaption(CDC& dc, CGraphics& graphics)

@@ -84,16 +84,13 @@ private:
     // The background as DrawBackground makes it, its images copied from a
     // layer composed once for this size (a clip then cuts only copies).
     void ComposeBackground(CDC& dc, const RECT& client, int scale);
-    // The caption band (logo and title), drawn with the images into the
-    // layer: it changes only with the skin, the size and the title.
+    // The caption band (logo and title), drawn over the buttons.
     bool HasCaption() const;
     void DrawCaption(CDC& dc, CGraphics& graphics);
     // The skin's logo, decoded once per file; null when there is none or it does not decode.
     const CImageEx* Logo();
     // Where the logo lands, empty without one.
     RECT LogoRect();
-    // What the caption is drawn from, for the layer's key.
-    void AddCaptionKey(std::vector<int>& key);
 
     CSkinPaintCache m_paintCache;
     std::unique_ptr<CImageEx> m_logo;

@@ -364,6 +364,40 @@ TEST_F(CSkinWnd2Test, TheLogoIsReadOncePerFileAndFollowsTheSkin)
     EXPECT_EQ(Pixel(wnd.m_hWnd, 10, 20), kBlue);
 }
 
+TEST_F(CSkinWnd2Test, TheCaptionIsDrawnOverTheButtons)
+{
+    // A button under the logo: the caption band is drawn after the buttons,
+    // at a whole paint and at the button's own repaint alike.
+    orv::test::ScopedTestHome home;
+    const std::string logoPath = home.Root() + "/logo.png";
+    WriteLogo(logoPath, 0x00FF00);
+    RegisterSolidPng(990, 40, 40, 0xFFFF00);
+    const std::string button = R"(<BTN name="b" stand="990" left="0" top="0"/>)";
+    const auto skin = [&](const char* logo) {
+        return "<IMG name=\"logo\" stand=\"" + logoPath + "\"/>" + "<G logo=\"" + logo +
+               "\" width=\"300\" height=\"200\" titleHeight=\"50\" bgcolor=\"0,0,255\">" + button + "</G>";
+    };
+
+    UseSkin(skin("0"));
+    CTestSkinWnd2 plain("G");
+    ASSERT_TRUE(plain.Create());
+    plain.ShowSkinWindow(TRUE);
+    sim::RunPending();
+    const std::uint32_t underLogo = Pixel(plain.m_hWnd, 10, 20);
+    ASSERT_EQ(underLogo, Argb(255, 255, 255, 0)) << "the button must cover the logo's place";
+
+    UseSkin(skin("1"));
+    CTestSkinWnd2 wnd("G");
+    ASSERT_TRUE(wnd.Create());
+    wnd.ShowSkinWindow(TRUE);
+    sim::RunPending();
+    EXPECT_EQ(Pixel(wnd.m_hWnd, 10, 20), kGreen);
+    const RECT part{0, 0, 20, 30};
+    wnd.InvalidateRect(&part, FALSE);
+    sim::RunPending();
+    EXPECT_EQ(Pixel(wnd.m_hWnd, 10, 20), kGreen);
+}
+
 TEST_F(CSkinWnd2Test, ACaptionBandOfNoHeightDrawsNeitherLogoNorTitle)
 {
     orv::test::ScopedTestHome home;
