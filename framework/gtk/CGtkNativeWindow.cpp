@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <malloc.h>
 
 #include "framework/core/Text.h"
@@ -115,6 +116,7 @@ CGtkNativeWindow::CGtkNativeWindow(const NativeWindowParams& params, INativeWind
     g_signal_connect(m_window, "focus-out-event", G_CALLBACK(OnFocusOut), this);
     g_signal_connect(m_window, "grab-broken-event", G_CALLBACK(OnGrabBroken), this);
     g_signal_connect(m_window, "realize", G_CALLBACK(OnRealize), this);
+    g_signal_connect(m_window, "map-event", G_CALLBACK(OnMapped), this);
     g_signal_connect(m_window, "notify::scale-factor", G_CALLBACK(OnScaleFactor), this);
 
     m_compositedHandler = g_signal_connect(gtk_widget_get_screen(m_window), "composited-changed",
@@ -147,13 +149,24 @@ void CGtkNativeWindow::Show(bool activate)
 {
     m_visible = true;
     gtk_window_set_focus_on_map(Window(), activate);
+    // A window not on screen yet is only mapped by the present: without a
+    // window manager to focus it on map, nothing would.
+    m_focusOnMap = activate && !gtk_widget_get_mapped(m_window);
     if (activate) gtk_window_present(Window());
     else gtk_widget_show(m_window);
+}
+
+gboolean CGtkNativeWindow::OnMapped(GtkWidget*, GdkEvent*, gpointer self)
+{
+    auto* w = static_cast<CGtkNativeWindow*>(self);
+    if (std::exchange(w->m_focusOnMap, false) && w->m_visible) gtk_window_present(w->Window());
+    return FALSE;
 }
 
 void CGtkNativeWindow::Hide()
 {
     m_visible = false;
+    m_focusOnMap = false;
     ShowTooltip(L"", {});
     gtk_widget_hide(m_window);
 }
