@@ -149,17 +149,33 @@ void CGtkNativeWindow::Show(bool activate)
 {
     m_visible = true;
     gtk_window_set_focus_on_map(Window(), activate);
-    // A window not on screen yet is only mapped by the present: without a
-    // window manager to focus it on map, nothing would.
-    m_focusOnMap = activate && !gtk_widget_get_mapped(m_window);
+    // A window not on screen yet is only mapped by a present, and the X
+    // server refuses the focus to it until then. A window manager focuses
+    // it on map; without one, it asks again once it is mapped.
+    if (activate) m_focusOnMap = !WindowManaged();
     if (activate) gtk_window_present(Window());
     else gtk_widget_show(m_window);
+}
+
+bool CGtkNativeWindow::WindowManaged() const
+{
+    GdkScreen* screen = gtk_widget_get_screen(m_window);
+    return !GDK_IS_X11_SCREEN(screen) ||
+           gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"));
+}
+
+void CGtkNativeWindow::TakeFocusUnmanaged()
+{
+    // The present's time is that of the player's last event, older than the
+    // X server's last change of the focus once a window of ours was hidden:
+    // the server would ignore it. Nobody else manages the focus here.
+    if (GdkWindow* gdkWindow = gtk_widget_get_window(m_window)) gdk_window_focus(gdkWindow, GDK_CURRENT_TIME);
 }
 
 gboolean CGtkNativeWindow::OnMapped(GtkWidget*, GdkEvent*, gpointer self)
 {
     auto* w = static_cast<CGtkNativeWindow*>(self);
-    if (std::exchange(w->m_focusOnMap, false) && w->m_visible) gtk_window_present(w->Window());
+    if (std::exchange(w->m_focusOnMap, false) && w->m_visible) w->TakeFocusUnmanaged();
     return FALSE;
 }
 
@@ -494,7 +510,12 @@ void CGtkNativeWindow::Raise()
 
 void CGtkNativeWindow::Focus()
 {
-    if (m_visible) gtk_window_present(Window());
+    if (!m_visible) return;
+    gtk_window_present(Window());
+    if (!WindowManaged()) {
+        m_focusOnMap = true;
+        TakeFocusUnmanaged();
+    }
 }
 
 void CGtkNativeWindow::SetKeepAbove(bool above) { gtk_window_set_keep_above(Window(), above); }

@@ -78,6 +78,9 @@ private:
     static gboolean OnGrabBroken(GtkWidget*, GdkEvent*, gpointer self);
     static void OnRealize(GtkWidget*, gpointer self);
     static gboolean OnMapped(GtkWidget*, GdkEvent*, gpointer self);
+    // Whether a window manager runs that activates windows (not the bare X server).
+    bool WindowManaged() const;
+    void TakeFocusUnmanaged();
     static void OnScaleFactor(GObject*, GParamSpec*, gpointer self);
     static gboolean OnSettle(gpointer self);
     static void OnCompositedChanged(GdkScreen*, gpointer self);
