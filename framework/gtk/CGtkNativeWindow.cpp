@@ -150,9 +150,10 @@ void CGtkNativeWindow::Show(bool activate)
     m_visible = true;
     gtk_window_set_focus_on_map(Window(), activate);
     // A window not on screen yet is only mapped by a present, and the X
-    // server refuses the focus to it until then. A window manager focuses
-    // it on map; without one, it asks again once it is mapped.
-    if (activate) m_focusOnMap = !WindowManaged();
+    // server refuses the focus to it until then; a window manager need not
+    // focus it on map either (openbox leaves an owned pop-up unfocused). It
+    // asks again once it is mapped.
+    if (activate) m_focusOnMap = !gtk_widget_get_mapped(m_window) || !WindowManaged();
     if (activate) gtk_window_present(Window());
     else gtk_widget_show(m_window);
 }
@@ -175,7 +176,9 @@ void CGtkNativeWindow::TakeFocusUnmanaged()
 gboolean CGtkNativeWindow::OnMapped(GtkWidget*, GdkEvent*, gpointer self)
 {
     auto* w = static_cast<CGtkNativeWindow*>(self);
-    if (std::exchange(w->m_focusOnMap, false) && w->m_visible) w->TakeFocusUnmanaged();
+    if (!std::exchange(w->m_focusOnMap, false) || !w->m_visible || w->m_iconified) return FALSE;
+    if (w->WindowManaged()) gtk_window_present(w->Window());
+    else w->TakeFocusUnmanaged();
     return FALSE;
 }
 
@@ -190,6 +193,7 @@ void CGtkNativeWindow::Hide()
 void CGtkNativeWindow::Minimize()
 {
     m_iconified = true;
+    m_focusOnMap = false;
     ShowTooltip(L"", {});
     gtk_window_iconify(Window());
 }
