@@ -65,6 +65,9 @@ sign_in() {
     xdotool key Return
     wait_log 20 'POST /login/ 200'
     [ "$(log_count "signed in acc=$account\\)")" -ge 1 ] || e2e_fail "the site did not see the account typed: $(grep 'POST /login/' "$E2E_TMP/demo.log" | tail -n1)"
+    # The signed-in page is in (the login page, still lit until it is, would
+    # take the next click), and has the keyboard in its turn.
+    wait_keys 20 welcome 1
 }
 
 # The game page of ACCOUNT was served at least COUNT times.
