@@ -34,8 +34,14 @@ wait_login() {
     wait_until "${1:-30}" login_shown || e2e_fail "login window not shown"
 }
 
-# Waits until the page box shows a lit page (the login form or the next page).
-page_lit() { e2e_shot page; [ "$(region_mean page "400x200+$((PAGE_X + 140))+$((PAGE_Y + 80))")" -ge 20 ]; }
+# Waits until the page box shows a lit page (the login form or the next
+# page), not the blank white of a view that has not drawn its page yet.
+page_lit() {
+    e2e_shot page
+    local mean
+    mean=$(region_mean page "400x200+$((PAGE_X + 140))+$((PAGE_Y + 80))")
+    [ "$mean" -ge 20 ] && [ "$mean" -le 250 ]
+}
 
 # A page of the site has the keyboard from its first "-keys" report on
 # (demo/site/keys.js): the player's typing reaches it without a click.
