@@ -38,6 +38,7 @@ const StaticFile kStaticFiles[] = {
     { "/static/site.css", "site.css", "text/css; charset=utf-8" },
     { "/static/login.css", "login.css", "text/css; charset=utf-8" },
     { "/static/game.js", "game.js", "text/javascript; charset=utf-8" },
+    { "/static/keys.js", "keys.js", "text/javascript; charset=utf-8" },
     { "/static/icon.svg", "icon.svg", "image/svg+xml" },
     { "/static/art.svg", "art.svg", "image/svg+xml" },
     { "/favicon.ico", "icon.svg", "image/svg+xml" },

@@ -159,6 +159,10 @@ class INativeChild {
 public:
     virtual ~INativeChild() = default;
     virtual void Place(INativeWindow* topLevel, const RECT& rectInTopLevel, bool visible) = 0;
+    // The keyboard focus inside its top-level: it has the keys whenever
+    // that top-level is active (the framework asks when its window takes
+    // the focus).
+    virtual void TakeFocus() {}
 };
 
 // A small modal dialog (the About box): caption, icon, lines, one OK button.

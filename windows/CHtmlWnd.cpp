@@ -48,8 +48,11 @@ void CHtmlWnd::ShowSkinWindow(BOOL show)
     CSkinWnd::ShowSkinWindow(show);
     if (!m_ieWnd || !m_ieWnd->m_hWnd) return;
     m_ieWnd->ShowWindow(show ? SW_SHOW : SW_HIDE);
-    // Brought to the front, the window takes its page along above itself.
-    if (show) m_ieWnd->BringWindowToTop();
+    if (!show) return;
+    // Brought to the front, the window takes its page along above itself,
+    // and the page the keyboard: its field takes the player's typing at once.
+    m_ieWnd->BringWindowToTop();
+    m_ieWnd->m_view.SetFocus();
 }
 
 BOOL CHtmlWnd::BrowserScreenRect(RECT& rc) const
@@ -88,7 +91,11 @@ void CHtmlWnd::OnSize(UINT nType, int cx, int cy)
         return;
     }
     PlaceBrowser();
-    if (IsWindowVisible() && !m_ieWnd->IsWindowVisible()) m_ieWnd->ShowWindow(SW_SHOWNA);
+    if (IsWindowVisible() && !m_ieWnd->IsWindowVisible()) {
+        // Back from the task bar: the page comes back with the keyboard.
+        m_ieWnd->ShowWindow(SW_SHOWNA);
+        m_ieWnd->m_view.SetFocus();
+    }
 }
 
 void CHtmlWnd::OnMove(int x, int y)

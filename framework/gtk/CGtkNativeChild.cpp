@@ -37,6 +37,14 @@ void CGtkNativeChild::Place(INativeWindow* topLevel, const RECT& rect, bool visi
     else gtk_widget_hide(m_widget);
 }
 
+void CGtkNativeChild::TakeFocus()
+{
+    if (!m_widget || !m_container) return;
+    GtkWidget* target = m_widget;
+    if (!gtk_widget_get_can_focus(target) && GTK_IS_BIN(target)) target = gtk_bin_get_child(GTK_BIN(target));
+    if (target && gtk_widget_get_can_focus(target) && !gtk_widget_is_focus(target)) gtk_widget_grab_focus(target);
+}
+
 GtkWindow* GetGtkWindow(HWND hwnd)
 {
     CWnd* wnd = CWnd::FromHandle(hwnd);

@@ -18,6 +18,9 @@ public:
     ~CGtkNativeChild() override;
 
     void Place(INativeWindow* topLevel, const RECT& rect, bool visible) override;
+    // The widget, or the one it holds (a web view in its box), becomes its
+    // top-level's focus widget.
+    void TakeFocus() override;
     GtkWidget* Widget() const { return m_widget; }
 
 private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <malloc.h>
 
 #include "framework/core/Text.h"
@@ -115,6 +116,7 @@ CGtkNativeWindow::CGtkNativeWindow(const NativeWindowParams& params, INativeWind
     g_signal_connect(m_window, "focus-out-event", G_CALLBACK(OnFocusOut), this);
     g_signal_connect(m_window, "grab-broken-event", G_CALLBACK(OnGrabBroken), this);
     g_signal_connect(m_window, "realize", G_CALLBACK(OnRealize), this);
+    g_signal_connect(m_window, "map-event", G_CALLBACK(OnMapped), this);
     g_signal_connect(m_window, "notify::scale-factor", G_CALLBACK(OnScaleFactor), this);
 
     m_compositedHandler = g_signal_connect(gtk_widget_get_screen(m_window), "composited-changed",
@@ -147,13 +149,43 @@ void CGtkNativeWindow::Show(bool activate)
 {
     m_visible = true;
     gtk_window_set_focus_on_map(Window(), activate);
+    // A window not on screen yet is only mapped by a present, and the X
+    // server refuses the focus to it until then; a window manager need not
+    // focus it on map either (openbox leaves an owned pop-up unfocused). It
+    // asks again once it is mapped.
+    if (activate) m_focusOnMap = !gtk_widget_get_mapped(m_window) || !WindowManaged();
     if (activate) gtk_window_present(Window());
     else gtk_widget_show(m_window);
+}
+
+bool CGtkNativeWindow::WindowManaged() const
+{
+    GdkScreen* screen = gtk_widget_get_screen(m_window);
+    return !GDK_IS_X11_SCREEN(screen) ||
+           gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"));
+}
+
+void CGtkNativeWindow::TakeFocusUnmanaged()
+{
+    // The present's time is that of the player's last event, older than the
+    // X server's last change of the focus once a window of ours was hidden:
+    // the server would ignore it. Nobody else manages the focus here.
+    if (GdkWindow* gdkWindow = gtk_widget_get_window(m_window)) gdk_window_focus(gdkWindow, GDK_CURRENT_TIME);
+}
+
+gboolean CGtkNativeWindow::OnMapped(GtkWidget*, GdkEvent*, gpointer self)
+{
+    auto* w = static_cast<CGtkNativeWindow*>(self);
+    if (!std::exchange(w->m_focusOnMap, false) || !w->m_visible || w->m_iconified) return FALSE;
+    if (w->WindowManaged()) gtk_window_present(w->Window());
+    else w->TakeFocusUnmanaged();
+    return FALSE;
 }
 
 void CGtkNativeWindow::Hide()
 {
     m_visible = false;
+    m_focusOnMap = false;
     ShowTooltip(L"", {});
     gtk_widget_hide(m_window);
 }
@@ -161,6 +193,7 @@ void CGtkNativeWindow::Hide()
 void CGtkNativeWindow::Minimize()
 {
     m_iconified = true;
+    m_focusOnMap = false;
     ShowTooltip(L"", {});
     gtk_window_iconify(Window());
 }
@@ -481,7 +514,12 @@ void CGtkNativeWindow::Raise()
 
 void CGtkNativeWindow::Focus()
 {
-    if (m_visible) gtk_window_present(Window());
+    if (!m_visible) return;
+    gtk_window_present(Window());
+    if (!WindowManaged()) {
+        m_focusOnMap = true;
+        TakeFocusUnmanaged();
+    }
 }
 
 void CGtkNativeWindow::SetKeepAbove(bool above) { gtk_window_set_keep_above(Window(), above); }

@@ -77,6 +77,10 @@ private:
     static gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer self);
     static gboolean OnGrabBroken(GtkWidget*, GdkEvent*, gpointer self);
     static void OnRealize(GtkWidget*, gpointer self);
+    static gboolean OnMapped(GtkWidget*, GdkEvent*, gpointer self);
+    // Whether a window manager runs that activates windows (not the bare X server).
+    bool WindowManaged() const;
+    void TakeFocusUnmanaged();
     static void OnScaleFactor(GObject*, GParamSpec*, gpointer self);
     static gboolean OnSettle(gpointer self);
     static void OnCompositedChanged(GdkScreen*, gpointer self);
@@ -107,6 +111,7 @@ private:
     INativeWindowDelegate* m_delegate { nullptr };
     bool m_layered { false };
     bool m_visible { false };
+    bool m_focusOnMap { false };   // shown to be active: asks for the focus once on screen
     bool m_hinted { false };
     cairo_surface_t* m_surface { nullptr };
     bool m_surfaceLent { false };  // m_surface is a caller's (PresentSurface)

@@ -167,6 +167,7 @@ void SystemMinimize(HWND topLevel)
     CSimNativeWindow* w = NativeOf(topLevel);
     if (!w) return;
     w->m_state.minimized = true;
+    if (P().Active() == w) P().Activate(nullptr);
     w->Delegate()->OnNativeStateChanged(true, w->m_state.maximized);
     RunPending();
 }
@@ -176,6 +177,12 @@ void SystemRestore(HWND topLevel)
     CSimNativeWindow* w = NativeOf(topLevel);
     if (!w) return;
     w->m_state.minimized = false;
+    // Brought back from the task bar, it is the active window again (a
+    // desktop activates it as it maps it, before the program hears of it).
+    if (w->Shown()) {
+        P().ToTop(w);
+        P().Activate(w);
+    }
     w->Delegate()->OnNativeStateChanged(false, w->m_state.maximized);
     RunPending();
 }

@@ -69,6 +69,7 @@ POINT CursorPos();
 // The user moved / sized the window with the system (the resize follows the
 // tracking limits of the last resize loop's hints).
 void SystemSetBounds(HWND topLevel, const RECT& screen);
+// A minimised window loses the focus; restored, it is raised and activated.
 void SystemMinimize(HWND topLevel);
 void SystemRestore(HWND topLevel);
 void SystemClose(HWND topLevel);
@@ -152,6 +153,8 @@ public:
     RECT m_rect;
     bool m_visible { false };
     int m_places { 0 };
+    int m_focusTakes { 0 };
+    void TakeFocus() override { m_focusTakes++; }
 };
 
 } // namespace orv::sim

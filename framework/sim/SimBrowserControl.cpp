@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "framework/core/Text.h"
+#include "framework/sim/Sim.h"
+#include "framework/window/CWnd.h"
 
 namespace orv {
 
@@ -82,13 +84,36 @@ std::unique_ptr<INativeChild> CSimBrowserControl::CreateNativeChild()
         explicit Child(std::shared_ptr<Placement> placement) : m_placement(std::move(placement)) {}
         void Place(INativeWindow* topLevel, const RECT& rect, bool visible) override
         {
-            *m_placement = { topLevel, rect, visible, m_placement->places + 1 };
+            // As a toolkit does, a widget hidden or moved to another window
+            // loses the focus it had in its top-level.
+            const bool keeps = visible && m_placement->visible && topLevel == m_placement->topLevel;
+            *m_placement = { topLevel, rect, visible, m_placement->places + 1,
+                             keeps ? m_placement->focusedAt : 0, m_placement->focusTakes };
+        }
+        void TakeFocus() override
+        {
+            static std::uint64_t serial = 0;
+            m_placement->focusTakes++;
+            if (m_placement->topLevel) m_placement->focusedAt = ++serial;
         }
 
     private:
         std::shared_ptr<Placement> m_placement;
     };
     return std::make_unique<Child>(m_placement);
+}
+
+bool CSimBrowserControl::HasKeys() const
+{
+    const Placement& mine = *m_placement;
+    if (!mine.visible || !mine.topLevel || !mine.focusedAt) return false;
+    CWnd* active = CWnd::FromHandle(sim::ActiveWindow());
+    if (!active || active->GetNativeWindow() != mine.topLevel) return false;
+    for (const CSimBrowserControl* other : Live())
+        if (other != this && other->m_placement->topLevel == mine.topLevel && other->m_placement->visible &&
+            other->m_placement->focusedAt > mine.focusedAt)
+            return false;
+    return true;
 }
 
 int CSimBrowserControl::OpenPopups()

@@ -4,6 +4,7 @@
 // loading (RunPending), and the view raises the events the GTK view raises
 // for the same page, in the same order, with the same rules (frames, new
 // windows, the pop-up limit, the engine made at the first real navigation).
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -111,8 +112,13 @@ public:
         RECT rect;
         bool visible { false };
         int places { 0 };
+        std::uint64_t focusedAt { 0 }; // when it last took the focus in that top-level; 0: it has none there
+        int focusTakes { 0 };          // times the framework gave it the focus
     };
     const Placement& GetPlacement() const { return *m_placement; }
+    // The page gets the keys typed now: its top-level is the active window and
+    // it took the focus there last, without being hidden or moved since.
+    bool HasKeys() const;
 
 private:
     struct Step {

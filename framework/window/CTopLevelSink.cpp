@@ -1,5 +1,7 @@
 #include "framework/window/CTopLevelSink.h"
 
+#include <functional>
+
 #include "framework/window/CInputRouter.h"
 #include "framework/window/CUiThread.h"
 #include "framework/window/CWnd.h"
@@ -50,15 +52,36 @@ void CTopLevelSink::OnNativeFocusChanged(bool focused)
     if (focused) {
         ui.m_foreground = self;
         CWnd* focus = CWnd::FromHandle(ui.m_focus);
-        if (!focus || focus->GetTopLevelParent() != m_wnd) m_wnd->SetFocusInternal(false);
+        if (!focus || focus->GetTopLevelParent() != m_wnd) FocusTarget()->SetFocusInternal(false);
     } else {
         if (ui.m_foreground == self) ui.m_foreground = nullptr;
         CWnd* focus = CWnd::FromHandle(ui.m_focus);
         if (focus && focus->GetTopLevelParent() == m_wnd) {
+            if (focus != m_wnd) m_lastFocus = focus->m_hWnd;
             ui.m_focus = nullptr;
             focus->SendMessage(WM_KILLFOCUS, 0, 0);
         }
     }
+}
+
+CWnd* CTopLevelSink::FocusTarget()
+{
+    // What had the focus inside when the window was last left, if it is still
+    // there (a control the player moved the focus to keeps it); else the
+    // window's shown view, so that a page takes typing without a click, as a
+    // browser's does; else the window itself.
+    if (CWnd* last = CWnd::FromHandle(m_lastFocus))
+        if (last->GetTopLevelParent() == m_wnd && last->IsWindowVisible()) return last;
+    m_lastFocus = nullptr;
+    std::function<CWnd*(CWnd*)> findView = [&](CWnd* w) -> CWnd* {
+        if (!(w->m_dwStyle & WS_VISIBLE)) return nullptr;
+        if (w != m_wnd && w->m_nativeChild) return w;
+        for (CWnd* child : w->m_children)
+            if (CWnd* view = findView(child)) return view;
+        return nullptr;
+    };
+    CWnd* view = findView(m_wnd);
+    return view ? view : m_wnd;
 }
 
 void CTopLevelSink::OnNativeCaptureLost() { CInputRouter::Instance().OnCaptureLost(m_wnd); }

@@ -23,7 +23,11 @@ public:
     void OnNativeScaleChanged() override;
 
 private:
+    // Where the focus goes when the window is activated with none inside.
+    CWnd* FocusTarget();
+
     CWnd* m_wnd { nullptr };
+    HWND m_lastFocus { nullptr };
 };
 
 } // namespace orv

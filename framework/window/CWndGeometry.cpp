@@ -311,6 +311,8 @@ BOOL CWnd::ShowWindow(int nCmdShow)
         SendMessage(WM_SHOWWINDOW, FALSE, 0);
         if (!Live(self)) return TRUE;
         m_dwStyle &= ~WS_VISIBLE;
+        // Shown again, it must ask the desktop for the focus anew.
+        if (CUiThread::Instance().m_foreground == self) CUiThread::Instance().m_foreground = nullptr;
         if (m_native) m_native->Hide();
         CInputRouter::Instance().OnCaptureLost(this);
         return TRUE;

@@ -108,8 +108,11 @@ void CWnd::SetFocusInternal(bool toNative)
     auto& ui = CUiThread::Instance();
     HWND self = m_hWnd;
     HWND old = ui.m_focus;
-    if (old == self) return;
+    // A view hidden since it had the keys lost them in the toolkit: ask again.
+    if (m_nativeChild) m_nativeChild->TakeFocus();
     ui.m_focus = self;
+    // The focus may still name this window while the desktop has already
+    // been asked to activate another top-level: it comes back here.
     if (toNative) {
         CWnd* top = GetTopLevelParent();
         if (top->m_native && ui.m_foreground != top->m_hWnd) {
@@ -117,6 +120,7 @@ void CWnd::SetFocusInternal(bool toNative)
             ui.m_foreground = top->m_hWnd;
         }
     }
+    if (old == self) return;
     if (CWnd* oldWnd = Live(old)) oldWnd->SendMessage(WM_KILLFOCUS, reinterpret_cast<WPARAM>(self), 0);
     if (CWnd* wnd = Live(self)) wnd->SendMessage(WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
 }
@@ -167,6 +171,8 @@ void CWnd::UpdateNativeChildren()
             POINT origin = w->ClientOriginInTopLevel();
             RECT rect{origin.x, origin.y, origin.x + w->m_rect.Width(), origin.y + w->m_rect.Height()};
             w->m_nativeChild->Place(top->m_native.get(), rect, visible);
+            // Hidden, the widget gave up the toolkit's focus; shown again with ours, it takes it back.
+            if (visible && CUiThread::Instance().m_focus == w->m_hWnd) w->m_nativeChild->TakeFocus();
         }
         for (CWnd* child : w->m_children) place(child);
     };

@@ -411,6 +411,74 @@ TEST_F(CMainFrameTest, TrayLeftClickBringsBackTheWindowOfTheCurrentState)
     EXPECT_TRUE(Visible(game));
 }
 
+// The page of the window the player sees takes typing without a click: the
+// login page's field at the start and back from the game, the game page when
+// its window opens, and each page back from the task bar or the tray.
+TEST_F(CMainFrameTest, TheShownWindowsPageHasTheKeysWithoutAClick)
+{
+    orv::CSimTray tray;
+    Start();
+    CMainFrame* frame = Frame();
+    CHtmlWnd* loginWnd = frame->m_pLoginWnd;
+    CSimBrowserControl* login = LoginBrowser();
+    EXPECT_EQ(sim::ActiveWindow(), loginWnd->m_ieWnd->m_hWnd);
+    EXPECT_TRUE(login->HasKeys());
+
+    EXPECT_FALSE(login->PageClickLink(CString(L"app://loadgame|") + kGame));
+    Settle();
+    CGameWnd* game = frame->m_pGameWnd;
+    ASSERT_NE(game, nullptr);
+    CSimBrowserControl* gamePage = Browser(game->m_view);
+    EXPECT_EQ(sim::ActiveWindow(), game->m_hWnd);
+    EXPECT_TRUE(gamePage->HasKeys());
+    EXPECT_FALSE(login->HasKeys());
+
+    sim::SystemMinimize(game->m_hWnd);
+    EXPECT_FALSE(gamePage->HasKeys());
+    sim::SystemRestore(game->m_hWnd);
+    Settle();
+    EXPECT_TRUE(gamePage->HasKeys());
+
+    CSkinButton* pack = nullptr;
+    ASSERT_TRUE(game->FindButton(L"pack", &pack));
+    pack->SendMessage(BM_CLICK);
+    Settle();
+    EXPECT_FALSE(gamePage->HasKeys());
+    EXPECT_TRUE(tray.LeftClick(frame->m_hWnd, TRAY_ICON_ID));
+    Settle();
+    EXPECT_TRUE(gamePage->HasKeys());
+
+    // A press on the game window's skin leaves the page its keys.
+    sim::Click(game->m_hWnd, 600, 10);
+    EXPECT_TRUE(gamePage->HasKeys());
+
+    CSkinButton* close = nullptr;
+    ASSERT_TRUE(game->FindButton(L"close", &close));
+    close->SendMessage(BM_CLICK);
+    Settle();
+    ASSERT_TRUE(Visible(loginWnd));
+    EXPECT_TRUE(login->HasKeys());
+
+    // The login window down to the task bar and back: its page, in a window
+    // of its own over the art, is given the keys again, not the art.
+    sim::SystemMinimize(loginWnd->m_hWnd);
+    Settle();
+    EXPECT_FALSE(login->HasKeys());
+    sim::SystemRestore(loginWnd->m_hWnd);
+    Settle();
+    EXPECT_TRUE(Visible(loginWnd->m_ieWnd));
+    EXPECT_TRUE(login->HasKeys());
+
+    CSkinButton* hide = nullptr;
+    ASSERT_TRUE(loginWnd->FindButton(L"min", &hide));
+    hide->SendMessage(BM_CLICK);
+    Settle();
+    EXPECT_FALSE(login->HasKeys());
+    EXPECT_TRUE(tray.LeftClick(frame->m_hWnd, TRAY_ICON_ID));
+    Settle();
+    EXPECT_TRUE(login->HasKeys());
+}
+
 TEST_F(CMainFrameTest, HideGoesToTheTrayOnlyWhileAHostShowsTheIcon)
 {
     struct Case {

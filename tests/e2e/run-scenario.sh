@@ -42,7 +42,14 @@ trap cleanup EXIT
 export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_DATA_HOME="$tmp/home/.local/share" \
        XDG_CACHE_HOME="$tmp/home/.cache" XDG_STATE_HOME="$tmp/home/.local/state" XDG_RUNTIME_DIR="$tmp/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$HOME" "$XDG_RUNTIME_DIR"
-export WEBKIT_DISABLE_COMPOSITING_MODE=1 NO_AT_BRIDGE=1 GDK_BACKEND=x11 LIBGL_ALWAYS_SOFTWARE=1
+export NO_AT_BRIDGE=1 GDK_BACKEND=x11 LIBGL_ALWAYS_SOFTWARE=1
+# ORVESSA_E2E_COMPOSITING=default runs the engine as players do; the other
+# runs turn its compositing off, which costs the shared machine less.
+if [ "${ORVESSA_E2E_COMPOSITING:-off}" = default ]; then
+    unset WEBKIT_DISABLE_COMPOSITING_MODE
+else
+    export WEBKIT_DISABLE_COMPOSITING_MODE=1
+fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 unset WAYLAND_DISPLAY
 

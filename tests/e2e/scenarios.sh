@@ -34,25 +34,46 @@ wait_login() {
     wait_until "${1:-30}" login_shown || e2e_fail "login window not shown"
 }
 
-# Waits until the page box shows a lit page (the login form or the next page).
-page_lit() { e2e_shot page; [ "$(region_mean page "400x200+$((PAGE_X + 140))+$((PAGE_Y + 80))")" -ge 20 ]; }
+# Waits until the page box shows a lit page (the login form or the next
+# page), not the blank white of a view that has not drawn its page yet.
+page_lit() {
+    e2e_shot page
+    local mean
+    mean=$(region_mean page "400x200+$((PAGE_X + 140))+$((PAGE_Y + 80))")
+    [ "$mean" -ge 20 ] && [ "$mean" -le 250 ]
+}
 
+# A page of the site has the keyboard from its first "-keys" report on
+# (demo/site/keys.js): the player's typing reaches it without a click.
+# PAGES: an alternation of page names (login, welcome, game).
+keys_reports() { log_count "\\(bench page=($1)-keys "; }
+
+# wait_keys SECONDS PAGES COUNT: until those pages reported the keyboard COUNT times.
+wait_keys() {
+    wait_until "$1" log_has_at_least "\\(bench page=($2)-keys " "$3" || e2e_fail "no page of $2 had the keyboard (x$3)"
+}
+
+# Signs in on the first login page as a player does who types at once: the
+# account field has the keyboard without a click (no focus asked of the X
+# server, no click into the field), then Tab to the password.
 sign_in() {
     local account=$1
     e2e_step "sign in as $account"
     wait_log 30 'GET /login/ 200'
     wait_until 20 page_lit || e2e_fail "login page not drawn"
-    local page
-    page=$(find_window "$PAGE_X" "$PAGE_Y" "$PAGE_W" "$PAGE_H")
-    xdotool windowfocus --sync "$page"
-    # shellcheck disable=SC2086
-    click $ACCOUNT_FIELD
+    wait_keys 20 login 1
+    e2e_shot typing-before
     xdotool type --delay 20 "$account"
-    # shellcheck disable=SC2086
-    click $PASSWORD_FIELD
+    e2e_shot typed
+    keep_shot typed login-typed
+    xdotool key Tab
     xdotool type --delay 20 "demo"
     xdotool key Return
     wait_log 20 'POST /login/ 200'
+    [ "$(log_count "signed in acc=$account\\)")" -ge 1 ] || e2e_fail "the site did not see the account typed: $(grep 'POST /login/' "$E2E_TMP/demo.log" | tail -n1)"
+    # The signed-in page is in (the login page, still lit until it is, would
+    # take the next click), and has the keyboard in its turn.
+    wait_keys 20 welcome 1
 }
 
 # The game page of ACCOUNT was served at least COUNT times.
@@ -66,6 +87,19 @@ wait_game() {
 # The game page shows its night sky under the gold "Bắt đầu" button of its
 # start screen (a blank page is white).
 game_page_drawn() { e2e_shot game; is_gold game 960 716 && [ "$(region_mean game 400x200+100+300)" -le 90 ]; }
+
+# Enter on the start screen starts the game: the button goes.
+game_started() { e2e_shot started; ! is_gold started 960 716; }
+
+# The game page has the keyboard once its window is up, without a click:
+# Enter starts the game.
+press_start_key() {
+    e2e_step "keys reach the game page"
+    wait_keys 20 game 1
+    xdotool key Return
+    wait_until 10 game_started || e2e_fail "Enter did not reach the game page"
+    keep_shot started game-started
+}
 
 check_restore_button() {
     # The maximised window shows "restore" where "max" would be.
@@ -148,15 +182,19 @@ scenario_login() {
     wait_until 20 game_page_drawn || e2e_fail "game page not drawn"
     check_restore_button game
     keep_shot game game
+    press_start_key
 
     e2e_step "close the game"
-    local logins
+    local logins reports
     logins=$(log_count ' /login/ 200')
+    reports=$(keys_reports 'login|welcome')
     close_game
     wait_login 20
     wait_until 5 game_hidden || e2e_fail "game window still shown"
     wait_log 20 ' /login/ 200' $((logins + 1))
     check_login_art back
+    # Back from the game, the login window's page has the keyboard again.
+    wait_keys 20 'login|welcome' $((reports + 1))
 
     quit_box_cancel_then_ok
 }

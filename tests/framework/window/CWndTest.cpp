@@ -496,4 +496,67 @@ TEST_F(FrameworkTest, NativeChildFollowsItsWindow)
     EXPECT_TRUE(rec->m_visible);
 }
 
+// A page takes typing without a click, as a browser's does: an activated
+// window gives the focus to its shown view, and the view asks its widget
+// for the toolkit's focus; a control that had the focus keeps it.
+TEST_F(FrameworkTest, AnActivatedWindowGivesTheFocusToItsShownViewUnlessAControlHadIt)
+{
+    CRecorder top, other, control;
+    CWnd holder, view;
+    ASSERT_TRUE(CreatePopup(top, {0, 0, 400, 300}));
+    ASSERT_TRUE(CreatePopup(other, {500, 0, 600, 100}));
+    ASSERT_TRUE(control.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 40, 20}, &top, 7));
+    ASSERT_TRUE(holder.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 20, 400, 300}, &top, 1));
+    ASSERT_TRUE(view.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 280}, &holder, 131));
+    auto recorder = std::make_unique<sim::CRecordingNativeChild>();
+    auto* rec = recorder.get();
+    view.SetNativeChild(std::move(recorder));
+    EXPECT_EQ(rec->m_focusTakes, 0);
+
+    top.ShowWindow(SW_SHOW);
+    EXPECT_EQ(sim::ActiveWindow(), top.m_hWnd);
+    EXPECT_EQ(GetFocus(), view.m_hWnd);
+    EXPECT_EQ(rec->m_focusTakes, 1);
+    EXPECT_EQ(top.Count(WM_SETFOCUS), 0);
+
+    // Away and back: the view has it again, and its widget is asked again.
+    other.ShowWindow(SW_SHOW);
+    EXPECT_EQ(GetFocus(), other.m_hWnd);
+    top.SetForegroundWindow();
+    EXPECT_EQ(GetFocus(), view.m_hWnd);
+    EXPECT_EQ(rec->m_focusTakes, 2);
+
+    // Hidden and shown again while it has the focus: the widget, which gave
+    // the toolkit's focus up with its hiding, takes it back.
+    holder.ShowWindow(SW_HIDE);
+    holder.ShowWindow(SW_SHOW);
+    EXPECT_EQ(rec->m_focusTakes, 3);
+
+    // A control the focus was moved to keeps it across activations.
+    control.SetFocus();
+    other.SetForegroundWindow();
+    top.SetForegroundWindow();
+    EXPECT_EQ(GetFocus(), control.m_hWnd);
+    EXPECT_EQ(rec->m_focusTakes, 3);
+
+    // Once that control is gone from sight, the view has it again; with the
+    // view hidden too, the window itself.
+    control.ShowWindow(SW_HIDE);
+    other.SetForegroundWindow();
+    top.SetForegroundWindow();
+    EXPECT_EQ(GetFocus(), view.m_hWnd);
+    holder.ShowWindow(SW_HIDE);
+    other.SetForegroundWindow();
+    top.SetForegroundWindow();
+    EXPECT_EQ(GetFocus(), top.m_hWnd);
+    EXPECT_EQ(top.Count(WM_SETFOCUS), 1);
+
+    // Asked for while another top-level is active, the view's window comes up.
+    holder.ShowWindow(SW_SHOW);
+    other.SetForegroundWindow();
+    view.SetFocus();
+    EXPECT_EQ(sim::ActiveWindow(), top.m_hWnd);
+    EXPECT_EQ(GetFocus(), view.m_hWnd);
+}
+
 } // namespace

@@ -1,0 +1,132 @@
+// Where the keyboard goes on the real back end: the player types as soon as
+// a window shows, without a click, and the keys reach its page (typed through
+// the X server's test extension, as a player's keys come).
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "config/ClientConfig.h"
+#include "framework/core/Text.h"
+#include "framework/gtk/WebKitBrowserControl.h"
+#include "tests/gtk/GtkTestSupport.h"
+#include "tests/gtk/support/TestHttpServer.h"
+#include "windows/CGameWnd.h"
+#include "windows/CHtmlWnd.h"
+
+
+using namespace orv::gtktest;
+
+namespace {
+
+constexpr DWORD kStyle = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX;
+
+// The page's title tells what it heard: "f<N>|<what>", N the times the
+// document took the keyboard (its window's focus events), what the keys
+// typed into the field, or the last key pressed.
+const char* const kLoginPage = R"(<!doctype html><html><head><meta charset="utf-8"><title>f0|</title></head>
+<body style="margin:0;background:#203040"><input id="acc" autofocus style="margin:40px;font:20px sans-serif">
+<script>
+var acc = document.getElementById('acc'), focused = 0;
+function show() { document.title = 'f' + focused + '|' + acc.value; }
+addEventListener('focus', function () { ++focused; show(); });
+addEventListener('load', function () { if (document.hasFocus() && !focused) { ++focused; show(); } });
+acc.addEventListener('input', show);
+</script></body></html>)";
+
+const char* const kGamePage = R"(<!doctype html><html><head><meta charset="utf-8"><title>f0|</title></head>
+<body style="margin:0;background:#102030"><canvas width="100" height="100"></canvas>
+<script>
+var focused = 0, presses = 0, last = '';
+function show() { document.title = 'f' + focused + '|' + last; }
+addEventListener('focus', function () { ++focused; show(); });
+addEventListener('load', function () { if (document.hasFocus() && !focused) { ++focused; show(); } });
+document.addEventListener('keydown', function (e) { last = (++presses) + ':' + e.code; show(); });
+</script></body></html>)";
+
+std::string Title(CIEView& view)
+{
+    auto* control = dynamic_cast<orv::CWebKitBrowserControl*>(view.GetBrowser());
+    WebKitWebView* web = control ? control->GetWebView() : nullptr;
+    const char* title = web ? webkit_web_view_get_title(web) : nullptr;
+    return title ? title : "";
+}
+
+// The times the page took the keyboard, and what it heard.
+int TimesFocused(CIEView& view)
+{
+    const std::string title = Title(view);
+    return title.size() > 1 && title[0] == 'f' ? std::atoi(title.c_str() + 1) : -1;
+}
+
+std::string Heard(CIEView& view)
+{
+    const std::string title = Title(view);
+    const auto bar = title.find('|');
+    return bar == std::string::npos ? std::string() : title.substr(bar + 1);
+}
+
+// Waits for the page to take the keyboard more than `before` times.
+bool TakesTheKeyboard(CIEView& view, int before)
+{
+    return PumpUntil([&] { return TimesFocused(view) > before; }, 20000);
+}
+
+bool Hears(CIEView& view, const std::string& want)
+{
+    return PumpUntil([&] { return Heard(view) == want; }, 10000);
+}
+
+class GtkFocus : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The configuration store prepares the machine when it loads; it
+        // must not move this test program away.
+        const char* home = std::getenv("HOME");
+        ClientConfig::SetEnvironmentInputs({orv::Utf8ToWide(std::string(home ? home : "/tmp") + "/no-such-program"), {}});
+    }
+    void TearDown() override { ClientConfig::DestroyInstance(); }
+};
+
+} // namespace
+
+TEST_F(GtkFocus, TheLoginWindowsFieldTakesTypingWithoutAClick)
+{
+    CTestHttpServer server;
+    server.Add("/login/", kLoginPage);
+    CHtmlWnd login("MAINWND");
+    ASSERT_TRUE(login.CreateWnd(GetDesktopWindow(), WS_EX_APPWINDOW, kStyle));
+    ASSERT_NE(login.m_ieWnd, nullptr);
+    CIEView& view = login.m_ieWnd->m_view;
+    view.Navigate(orv::Utf8ToWide(server.Url("/login/")));
+    login.ShowSkinWindow(TRUE);
+
+    ASSERT_TRUE(TakesTheKeyboard(view, 0)) << "the page never had the keyboard; its title: " << Title(view);
+    ASSERT_TRUE(Xdo("type --delay 30 alice"));
+    EXPECT_TRUE(Hears(view, "alice")) << Title(view);
+    if (const char* dir = std::getenv("ORVESSA_SHOT_DIR")) {
+        RECT page;
+        login.m_ieWnd->GetWindowRect(&page);
+        SaveScreenshot(std::string(dir) + "/focus-login-typed.png", page.left, page.top, page.Width(), page.Height());
+    }
+}
+
+TEST_F(GtkFocus, TheGameWindowsPageHearsKeysWithoutAClick)
+{
+    CTestHttpServer server;
+    server.Add("/user/play/game.html", kGamePage);
+    CGameWnd game("GAMEWND");
+    ASSERT_TRUE(game.CreateWnd(GetDesktopWindow(), WS_EX_APPWINDOW, kStyle));
+    CIEView& view = game.m_view;
+    view.Navigate(orv::Utf8ToWide(server.Url("/user/play/game.html")));
+    game.ShowSkinWindow(TRUE);
+
+    ASSERT_TRUE(TakesTheKeyboard(view, 0)) << "the page never had the keyboard; its title: " << Title(view);
+    ASSERT_TRUE(Xdo("key Return"));
+    EXPECT_TRUE(Hears(view, "1:Enter")) << Title(view);
+    ASSERT_TRUE(Xdo("key a"));
+    EXPECT_TRUE(Hears(view, "2:KeyA")) << Title(view);
+}
+
