@@ -229,12 +229,6 @@ void CSkinWnd2::PaintBuffered()
     EndPaint(&ps);
 }
 
-bool CSkinWnd2::HasCaption() const
-{
-    // A band of no height has no room for a logo or a title.
-    return m_desc.logo != 0 && m_desc.titleHeight > 0 && SkinManager::GetInstance();
-}
-
 const CImageEx* CSkinWnd2::Logo()
 {
     SkinManager* skin = SkinManager::GetInstance();
@@ -254,25 +248,18 @@ const CImageEx* CSkinWnd2::Logo()
     return m_logo.get();
 }
 
-RECT CSkinWnd2::LogoRect()
-{
-    const CImageEx* logo = Logo();
-    if (!logo) return {};
-    const int left = 3;
-    const int top = int((float(m_desc.titleHeight) - float(logo->GetHeight())) * 0.5f);
-    return {left, top, left + logo->GetWidth(), top + logo->GetHeight()};
-}
-
 void CSkinWnd2::DrawCaption(CDC& dc, CGraphics& graphics)
 {
     SkinManager* skin = SkinManager::GetInstance();
-    if (!HasCaption() || !skin) return;
+    // A band of no height has no room for a logo or a title.
+    if (m_desc.logo == 0 || m_desc.titleHeight <= 0 || !skin) return;
 
     RectF layout{0, 0, float(m_width), float(m_desc.titleHeight)};
     float textX = 6;
     if (const CImageEx* logo = Logo()) {
-        const RECT at = LogoRect();
-        logo->Draw(dc, int(at.left), int(at.top), logo->GetWidth(), logo->GetHeight(), 0, 0, logo->GetWidth(),
+        const float left = layout.X + 3;
+        const float top = (float(m_desc.titleHeight) - float(logo->GetHeight())) * 0.5f + layout.Y;
+        logo->Draw(dc, int(left), int(top), logo->GetWidth(), logo->GetHeight(), 0, 0, logo->GetWidth(),
                    logo->GetHeight());
         textX = 3 + float(logo->GetWidth()) + 3;
     }

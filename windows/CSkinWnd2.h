@@ -85,12 +85,9 @@ private:
     // layer composed once for this size (a clip then cuts only copies).
     void ComposeBackground(CDC& dc, const RECT& client, int scale);
     // The caption band (logo and title), drawn over the buttons.
-    bool HasCaption() const;
     void DrawCaption(CDC& dc, CGraphics& graphics);
     // The skin's logo, decoded once per file; null when there is none or it does not decode.
     const CImageEx* Logo();
-    // Where the logo lands, empty without one.
-    RECT LogoRect();
 
     CSkinPaintCache m_paintCache;
     std::unique_ptr<CImageEx> m_logo;
