@@ -88,12 +88,11 @@ std::unique_ptr<INativeChild> CSimBrowserControl::CreateNativeChild()
             // loses the focus it had in its top-level.
             const bool keeps = visible && m_placement->visible && topLevel == m_placement->topLevel;
             *m_placement = { topLevel, rect, visible, m_placement->places + 1,
-                             keeps ? m_placement->focusedAt : 0, m_placement->focusTakes };
+                             keeps ? m_placement->focusedAt : 0 };
         }
         void TakeFocus() override
         {
             static std::uint64_t serial = 0;
-            m_placement->focusTakes++;
             if (m_placement->topLevel) m_placement->focusedAt = ++serial;
         }
 

@@ -113,7 +113,6 @@ public:
         bool visible { false };
         int places { 0 };
         std::uint64_t focusedAt { 0 }; // when it last took the focus in that top-level; 0: it has none there
-        int focusTakes { 0 };          // times the framework gave it the focus
     };
     const Placement& GetPlacement() const { return *m_placement; }
     // The page gets the keys typed now: its top-level is the active window and
