@@ -250,9 +250,7 @@ def main():
     parser.add_argument("--md", help="also write the report here")
     args = parser.parse_args()
 
-    clients = [c.split("=", 1) for c in args.client]
-    if any(len(c) != 2 for c in clients):
-        sys.exit("framerate: --client takes NAME=BUILD_DIR")
+    clients = peers.parse_builds(args.client, os.path.join("bench", "orvessa_bench_client"), "framerate")
     ports = {build_port(build) for _, build in clients}
     if len(ports) != 1:
         sys.exit("framerate: every client must be built for the same demo port, not " + str(sorted(ports)))
