@@ -26,17 +26,6 @@ FRAMES = re.compile(r"/bench/loaded \d+ \(bench page=fps received=(\d+) t=\S+ o=
 DEFAULT_COMPOSITING = ["env", "-u", "WEBKIT_DISABLE_COMPOSITING_MODE"]
 
 
-def ticks(pid):
-    """utime + stime of one process, or None once it is gone."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            stat = f.read()
-    except OSError:
-        return None
-    fields = stat[stat.rindex(")") + 2:].split()
-    return int(fields[11]) + int(fields[12])
-
-
 def cpu_times(cpus):
     """(steal, all) jiffies summed over the given processors, from /proc/stat."""
     steal = whole = 0
@@ -76,16 +65,6 @@ def minibrowser_program():
     return peers.Program("MiniBrowser", lambda work, home, url: DEFAULT_COMPOSITING + [peers.MINIBROWSER, url])
 
 
-def own_process(root, name):
-    """The program's own process: the first of that name in its tree."""
-    for _ in range(200):
-        for pid, pname, _ in peers.tree(root):
-            if pname == name[:15]:
-                return pid
-        time.sleep(0.05)
-    return None
-
-
 def web_processes(root):
     """Every web process of the tree: the client's login page keeps its own
     beside the game's, and which one comes first is chance."""
@@ -93,9 +72,9 @@ def web_processes(root):
 
 
 def ticks_of(pids):
-    """utime + stime of each process that is there: pid -> ticks."""
-    got = {p: ticks(p) for p in pids}
-    return {p: t for p, t in got.items() if t is not None}
+    """kind -> {pid: utime + stime} of each of the kind's processes that is there."""
+    table = peers.processes()
+    return {kind: {p: table[p][2] for p in group if p in table} for kind, group in pids.items()}
 
 
 def window_size_for(window, page, first, display):
@@ -126,7 +105,7 @@ def measure(program, kind, url, display, log, args, work_root, xvfb_pid, page_si
     try:
         if log.wait_for("scene", args.timeout) is None:
             raise RuntimeError(f"{program.name}: the scene did not load (see {work}/output.log)")
-        ui = own_process(process.pid, "orvessa" if is_client else "MiniBrowser")
+        ui = peers.own_process(process.pid)
         window = wanted = None
         if not is_client and page_size:
             # The first report tells the page's size in the window as it opened.
@@ -162,7 +141,7 @@ def measure(program, kind, url, display, log, args, work_root, xvfb_pid, page_si
         # runs on (steal): the frame rate follows it, whatever the program.
         cpus = os.sched_getaffinity(0)
         steal_before = cpu_times(cpus)
-        before = {k: ticks_of(p) for k, p in pids.items()}
+        before = ticks_of(pids)
         t0 = time.monotonic()
         frames = ms = 0
         size = None
@@ -173,7 +152,7 @@ def measure(program, kind, url, display, log, args, work_root, xvfb_pid, page_si
             frames += report[1]
             ms += report[2]
             size = report[3:]
-        after = {k: ticks_of(p) for k, p in pids.items()}
+        after = ticks_of(pids)
         steal_after = cpu_times(cpus)
         elapsed = time.monotonic() - t0
         result = {"fps": frames * 1000.0 / ms, "width": size[0], "height": size[1]}
