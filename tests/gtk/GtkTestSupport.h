@@ -14,15 +14,24 @@
 namespace orv::gtktest {
 
 // Runs the main loop until pred holds or the time is up; returns pred().
+// Between looks it waits in the loop itself, as the client does: a sleep
+// there would hold every synchronous question of the web process (a page's
+// window.open, say) for its length.
 inline bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 3000)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return pred();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    // Wakes the wait now and then to look at pred and the clock; below the
+    // toolkit's redraw, so that a slow pred cannot keep the paint from running.
+    const guint tick = g_timeout_add_full(G_PRIORITY_LOW, 5, [](gpointer) { return gboolean(G_SOURCE_CONTINUE); },
+                                          nullptr, nullptr);
+    bool held = pred();
+    while (!held && std::chrono::steady_clock::now() <= end) {
+        gtk_main_iteration_do(TRUE);
         while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-        g_usleep(2000);
+        held = pred();
     }
-    return true;
+    g_source_remove(tick);
+    return held;
 }
 
 inline void PumpFor(int ms)
