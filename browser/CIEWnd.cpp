@@ -33,3 +33,8 @@ void CIEWnd::OnSize(UINT nType, int cx, int cy)
     if (cx <= 0 || cy <= 0) return;
     if (m_view.GetSafeHwnd()) m_view.MoveWindow(0, 0, cx, cy, TRUE);
 }
+
+void CIEWnd::OnClose()
+{
+    if (CWnd* owner = GetOwner()) owner->SendMessage(WM_CLOSE);
+}

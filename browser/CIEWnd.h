@@ -17,4 +17,7 @@ public:
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
     void OnSize(UINT nType, int cx, int cy) override;
+    // The desktop's close (Alt+F4 while the page has the keys) is the
+    // owner's: the page never goes by itself and leaves a hole in its window.
+    void OnClose() override;
 };

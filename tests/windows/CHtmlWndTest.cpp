@@ -177,6 +177,35 @@ TEST_F(CHtmlWndTest, QuitConfirmationCancelKeepsRunningAndOkHidesThenPostsTheExi
     app.m_pMainWnd = nullptr;
 }
 
+TEST_F(CHtmlWndTest, TheDesktopsCloseOfThePageWindowIsTheLoginWindowsQuestion)
+{
+    CFakeFrame frame;
+    ASSERT_TRUE(frame.Create());
+    CWinApp app;
+    app.m_pMainWnd = &frame;
+    auto login = MakeLogin();
+    frame.m_pLogin = login.get();
+    login->ShowSkinWindow(TRUE);
+    const HWND page = login->m_ieWnd->m_hWnd;
+
+    // The page has the keys, so Alt+F4 reaches its window: the same question,
+    // and Cancel leaves the page where it was.
+    sim::SystemClose(page);
+    sim::RunPending();
+    ASSERT_EQ(sim::MessageBoxes().size(), 1u);
+    EXPECT_EQ(sim::MessageBoxes()[0].text, ClientConfig::Instance()->GetQuitTip());
+    ASSERT_TRUE(IsWindow(page));
+    EXPECT_TRUE(sim::GetWindowState(page).visible);
+    EXPECT_TRUE(frame.m_commands.empty());
+
+    sim::ScriptMessageBoxAnswers({IDOK});
+    sim::SystemClose(page);
+    sim::RunPending();
+    EXPECT_EQ(frame.m_commands, (std::vector<UINT>{ID_APP_EXIT}));
+    EXPECT_TRUE(IsWindow(page));
+    app.m_pMainWnd = nullptr;
+}
+
 TEST_F(CHtmlWndTest, ConfirmedExitWithoutAMainFrameOnlyHides)
 {
     auto login = MakeLogin();
