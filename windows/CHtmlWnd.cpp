@@ -98,6 +98,12 @@ void CHtmlWnd::OnSize(UINT nType, int cx, int cy)
     }
 }
 
+void CHtmlWnd::OnSetFocus(CWnd* pOldWnd)
+{
+    CSkinWnd::OnSetFocus(pOldWnd);
+    if (m_ieWnd && m_ieWnd->m_hWnd && m_ieWnd->IsWindowVisible() && !IsIconic()) m_ieWnd->m_view.SetFocus();
+}
+
 void CHtmlWnd::OnMove(int x, int y)
 {
     CSkinWnd::OnMove(x, y);

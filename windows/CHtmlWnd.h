@@ -39,6 +39,9 @@ protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
     void OnSize(UINT nType, int cx, int cy) override;
     void OnMove(int x, int y) override;
+    // The art takes no keys: activated by the desktop (Alt+Tab, or back from
+    // a closed box), the window hands them to its page.
+    void OnSetFocus(CWnd* pOldWnd) override;
 
 private:
     // The "ie" area in screen coordinates; FALSE without the area or the pop-up.

@@ -126,8 +126,11 @@ CGtkNativeWindow::CGtkNativeWindow(const NativeWindowParams& params, INativeWind
     gtk_window_resize(window, std::max<LONG>(1, params.rect.Width()), std::max<LONG>(1, params.rect.Height()));
 }
 
+CGtkNativeWindow* CGtkNativeWindow::s_focused = nullptr;
+
 CGtkNativeWindow::~CGtkNativeWindow()
 {
+    if (s_focused == this) s_focused = nullptr;
     if (m_settleSource) g_source_remove(m_settleSource);
     if (m_loop.active) EndOwnLoop();
     g_signal_handler_disconnect(gtk_widget_get_screen(m_window), m_compositedHandler);
@@ -158,19 +161,20 @@ void CGtkNativeWindow::Show(bool activate)
     else gtk_widget_show(m_window);
 }
 
-bool CGtkNativeWindow::WindowManaged() const
+bool CGtkNativeWindow::ScreenManaged(GdkScreen* screen)
 {
-    GdkScreen* screen = gtk_widget_get_screen(m_window);
     return !GDK_IS_X11_SCREEN(screen) ||
            gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"));
 }
 
-void CGtkNativeWindow::TakeFocusUnmanaged()
+void CGtkNativeWindow::TakeFocusUnmanaged() { FocusUnmanaged(m_window); }
+
+void CGtkNativeWindow::FocusUnmanaged(GtkWidget* window)
 {
     // The present's time is that of the player's last event, older than the
     // X server's last change of the focus once a window of ours was hidden:
     // the server would ignore it. Nobody else manages the focus here.
-    if (GdkWindow* gdkWindow = gtk_widget_get_window(m_window)) gdk_window_focus(gdkWindow, GDK_CURRENT_TIME);
+    if (GdkWindow* gdkWindow = gtk_widget_get_window(window)) gdk_window_focus(gdkWindow, GDK_CURRENT_TIME);
 }
 
 gboolean CGtkNativeWindow::OnMapped(GtkWidget*, GdkEvent*, gpointer self)
@@ -515,11 +519,27 @@ void CGtkNativeWindow::Raise()
 void CGtkNativeWindow::Focus()
 {
     if (!m_visible) return;
-    gtk_window_present(Window());
+    gtk_window_present_with_time(Window(), FocusTime());
     if (!WindowManaged()) {
         m_focusOnMap = true;
         TakeFocusUnmanaged();
     }
+}
+
+guint32 CGtkNativeWindow::FocusTime() const
+{
+    // Handed on from another window of ours that has the focus (the login
+    // art to its page), the request carries the time of now. The player's
+    // last event can be older than the window manager's own change of the
+    // focus a moment ago (when a box closes it focuses the art, and the
+    // release of the key that closed it lands there), and the X server
+    // ignores a focus set before its last change. Else the player's last
+    // event, so that the client never takes the focus from another program.
+    GdkWindow* own = gtk_widget_get_window(m_window);
+    if (!own || !GDK_IS_X11_WINDOW(own) || !s_focused || s_focused == this) return GDK_CURRENT_TIME;
+    // The server's time comes back as a property change of this window.
+    gdk_window_set_events(own, GdkEventMask(gdk_window_get_events(own) | GDK_PROPERTY_CHANGE_MASK));
+    return gdk_x11_get_server_time(own);
 }
 
 void CGtkNativeWindow::SetKeepAbove(bool above) { gtk_window_set_keep_above(Window(), above); }

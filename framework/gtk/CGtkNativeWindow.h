@@ -46,6 +46,12 @@ public:
     void* NativeHandle() override { return m_window; }
 
     GtkWindow* Window() const { return GTK_WINDOW(m_window); }
+    // Whether a window manager runs that activates windows (not the bare X server).
+    static bool ScreenManaged(GdkScreen* screen);
+    // The top-level of ours that has the keys, if any.
+    static GtkWindow* FocusedWindow() { return s_focused ? s_focused->Window() : nullptr; }
+    // Gives a shown window the keys where no window manager does.
+    static void FocusUnmanaged(GtkWidget* window);
     // Holds native children at client coordinates.
     GtkFixed* Container() const { return GTK_FIXED(m_fixed); }
     // The tooltip pop-up (null until a tip was shown).
@@ -78,9 +84,10 @@ private:
     static gboolean OnGrabBroken(GtkWidget*, GdkEvent*, gpointer self);
     static void OnRealize(GtkWidget*, gpointer self);
     static gboolean OnMapped(GtkWidget*, GdkEvent*, gpointer self);
-    // Whether a window manager runs that activates windows (not the bare X server).
-    bool WindowManaged() const;
+    bool WindowManaged() const { return ScreenManaged(gtk_widget_get_screen(m_window)); }
     void TakeFocusUnmanaged();
+    // The time a request of the focus carries.
+    guint32 FocusTime() const;
     static void OnScaleFactor(GObject*, GParamSpec*, gpointer self);
     static gboolean OnSettle(gpointer self);
     static void OnCompositedChanged(GdkScreen*, gpointer self);
@@ -111,6 +118,7 @@ private:
     INativeWindowDelegate* m_delegate { nullptr };
     bool m_layered { false };
     bool m_visible { false };
+    static CGtkNativeWindow* s_focused; // the window of ours the X server gives the keys, if any
     bool m_focusOnMap { false };   // shown to be active: asks for the focus once on screen
     bool m_hinted { false };
     cairo_surface_t* m_surface { nullptr };

@@ -231,12 +231,14 @@ gboolean CGtkNativeWindow::OnKey(GtkWidget*, GdkEventKey* event, gpointer self)
 
 gboolean CGtkNativeWindow::OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer self)
 {
-    static_cast<CGtkNativeWindow*>(self)->m_delegate->OnNativeFocusChanged(true);
+    s_focused = static_cast<CGtkNativeWindow*>(self);
+    s_focused->m_delegate->OnNativeFocusChanged(true);
     return FALSE;
 }
 
 gboolean CGtkNativeWindow::OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer self)
 {
+    if (s_focused == self) s_focused = nullptr;
     static_cast<CGtkNativeWindow*>(self)->m_delegate->OnNativeFocusChanged(false);
     return FALSE;
 }

@@ -339,8 +339,27 @@ int CGtkPlatform::MessageBox(HWND owner, const CString& text, const CString& cap
                                     asks && (type & MB_DEFBUTTON2) ? GTK_RESPONSE_CANCEL : GTK_RESPONSE_OK);
     if (type & MB_SYSTEMMODAL) gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
     gtk_window_set_position(GTK_WINDOW(box), parent ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+    // Without a window manager nobody gives the box the keys, nor gives them
+    // back to the window that had them once it is gone: the client does, as
+    // for its own windows.
+    GtkWidget* had = nullptr;
+    if (!CGtkNativeWindow::ScreenManaged(gtk_widget_get_screen(box))) {
+        g_signal_connect(box, "map-event", G_CALLBACK(+[](GtkWidget* shown, GdkEvent*, gpointer) {
+                             CGtkNativeWindow::FocusUnmanaged(shown);
+                             return gboolean(FALSE);
+                         }),
+                         nullptr);
+        if (GtkWindow* focused = CGtkNativeWindow::FocusedWindow()) {
+            had = GTK_WIDGET(focused);
+            g_object_add_weak_pointer(G_OBJECT(had), reinterpret_cast<gpointer*>(&had));
+        }
+    }
     gint response = gtk_dialog_run(GTK_DIALOG(box));
     gtk_widget_destroy(box);
+    if (had) {
+        g_object_remove_weak_pointer(G_OBJECT(had), reinterpret_cast<gpointer*>(&had));
+        if (gtk_widget_get_visible(had)) CGtkNativeWindow::FocusUnmanaged(had);
+    }
     if (!asks) return IDOK;
     return response == GTK_RESPONSE_OK ? IDOK : IDCANCEL;
 }

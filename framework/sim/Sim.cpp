@@ -187,6 +187,15 @@ void SystemRestore(HWND topLevel)
     RunPending();
 }
 
+void SystemActivate(HWND topLevel)
+{
+    CSimNativeWindow* w = NativeOf(topLevel);
+    if (!w || !w->Shown()) return;
+    P().ToTop(w);
+    P().Activate(w);
+    RunPending();
+}
+
 void SystemClose(HWND topLevel)
 {
     CSimNativeWindow* w = NativeOf(topLevel);

@@ -73,6 +73,9 @@ void SystemSetBounds(HWND topLevel, const RECT& screen);
 void SystemMinimize(HWND topLevel);
 void SystemRestore(HWND topLevel);
 void SystemClose(HWND topLevel);
+// The desktop raises and activates the window on its own (Alt+Tab, a task
+// bar click, or the window it goes back to once a box closes).
+void SystemActivate(HWND topLevel);
 // The desktop reports the network gone or back (watchers run at once, then
 // the pending work).
 void SetNetworkAvailable(bool available);

@@ -469,6 +469,16 @@ TEST_F(CMainFrameTest, TheShownWindowsPageHasTheKeysWithoutAClick)
     EXPECT_TRUE(Visible(loginWnd->m_ieWnd));
     EXPECT_TRUE(login->HasKeys());
 
+    // The desktop activates the art itself: Alt+Tab, or the window it goes
+    // back to when the quit question is answered Cancel.
+    sim::SystemActivate(loginWnd->m_hWnd);
+    EXPECT_EQ(sim::ActiveWindow(), loginWnd->m_ieWnd->m_hWnd);
+    EXPECT_TRUE(login->HasKeys());
+    sim::ScriptMessageBoxAnswers({IDCANCEL});
+    sim::SystemClose(loginWnd->m_ieWnd->m_hWnd);
+    sim::SystemActivate(loginWnd->m_hWnd);
+    EXPECT_TRUE(login->HasKeys());
+
     CSkinButton* hide = nullptr;
     ASSERT_TRUE(loginWnd->FindButton(L"min", &hide));
     hide->SendMessage(BM_CLICK);

@@ -15,6 +15,9 @@
 #include "windows/CGameWnd.h"
 #include "windows/CHtmlWnd.h"
 
+// Last: Xlib's macros would clash with the names above.
+#include <gdk/gdkx.h>
+
 
 using namespace orv::gtktest;
 
@@ -130,3 +133,100 @@ TEST_F(GtkFocus, TheGameWindowsPageHearsKeysWithoutAClick)
     EXPECT_TRUE(Hears(view, "2:KeyA")) << Title(view);
 }
 
+
+// The desktop activates the login art itself (Alt+Tab, or the window it goes
+// back to when a box closes), after the player's last key: the art hands the
+// keys to its page, and the desktop must take that request though the
+// player's last event is older than its own change of the focus.
+TEST_F(GtkFocus, TheLoginPageTakesTheKeysBackWhenTheDesktopActivatesTheArt)
+{
+    CTestHttpServer server;
+    server.Add("/login/", kLoginPage);
+    CHtmlWnd login("MAINWND");
+    ASSERT_TRUE(login.CreateWnd(GetDesktopWindow(), WS_EX_APPWINDOW, kStyle));
+    CIEView& view = login.m_ieWnd->m_view;
+    view.Navigate(orv::Utf8ToWide(server.Url("/login/")));
+    login.ShowSkinWindow(TRUE);
+    ASSERT_TRUE(TakesTheKeyboard(view, 0)) << "the page never had the keyboard; its title: " << Title(view);
+    ASSERT_TRUE(Xdo("type a"));
+    ASSERT_TRUE(Hears(view, "a")) << Title(view);
+    PumpFor(100);
+
+    GtkWidget* art = GTK_WIDGET(orv::gtk::GetGtkWindow(login.m_hWnd));
+    GtkWidget* page = GTK_WIDGET(orv::gtk::GetGtkWindow(login.m_ieWnd->m_hWnd));
+    ASSERT_NE(gtk_widget_get_window(art), nullptr);
+    int artFocused = 0, pageFocused = 0;
+    auto count = +[](GtkWidget*, GdkEvent*, gpointer n) {
+        ++*static_cast<int*>(n);
+        return FALSE;
+    };
+    const gulong onArt = g_signal_connect(art, "focus-in-event", G_CALLBACK(count), &artFocused);
+    const gulong onPage = g_signal_connect(page, "focus-in-event", G_CALLBACK(count), &pageFocused);
+    const std::string xid = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(art)));
+    // As a task switcher asks a window manager; where none runs, as one would do it.
+    if (!Xdo("windowactivate " + xid)) {
+        ASSERT_TRUE(Xdo("windowfocus " + xid));
+    }
+    EXPECT_TRUE(PumpUntil([&] { return artFocused > 0; }, 5000)) << "the desktop did not activate the art";
+    EXPECT_TRUE(PumpUntil([&] { return pageFocused > 0 && gtk_window_has_toplevel_focus(GTK_WINDOW(page)); }, 5000))
+        << "the page's window never got the focus back";
+    g_signal_handler_disconnect(art, onArt);
+    g_signal_handler_disconnect(page, onPage);
+    ASSERT_TRUE(Xdo("type b"));
+    EXPECT_TRUE(Hears(view, "ab")) << Title(view);
+}
+
+// The quit question answered Cancel with the player's Escape: the keys go
+// back to the login page, whichever window the desktop focuses once the box
+// is gone (xfwm4 focuses the art, and the key's release lands there).
+TEST_F(GtkFocus, TheLoginPageHasTheKeysAgainOnceTheQuitQuestionIsCancelled)
+{
+    CTestHttpServer server;
+    server.Add("/login/", kLoginPage);
+    CHtmlWnd login("MAINWND");
+    ASSERT_TRUE(login.CreateWnd(GetDesktopWindow(), WS_EX_APPWINDOW, kStyle));
+    CIEView& view = login.m_ieWnd->m_view;
+    view.Navigate(orv::Utf8ToWide(server.Url("/login/")));
+    login.ShowSkinWindow(TRUE);
+    ASSERT_TRUE(TakesTheKeyboard(view, 0)) << "the page never had the keyboard; its title: " << Title(view);
+    ASSERT_TRUE(Xdo("type a"));
+    ASSERT_TRUE(Hears(view, "a")) << Title(view);
+
+    // Escape, as the player presses it, once the box has the keys; a box
+    // that never gets them is answered after 10 s, and the test fails.
+    struct Watch {
+        bool pressed = false;
+        int looks = 0;
+    } watch;
+    g_timeout_add(
+        50,
+        [](gpointer data) {
+            auto* w = static_cast<Watch*>(data);
+            GList* windows = gtk_window_list_toplevels();
+            GtkWidget* box = nullptr;
+            for (GList* it = windows; it && !box; it = it->next)
+                if (GTK_IS_MESSAGE_DIALOG(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data))) box = GTK_WIDGET(it->data);
+            g_list_free(windows);
+            if (box && gtk_window_has_toplevel_focus(GTK_WINDOW(box))) {
+                w->pressed = true;
+                g_spawn_command_line_async("xdotool key Escape", nullptr);
+                return gboolean(G_SOURCE_REMOVE);
+            }
+            if (box && ++w->looks > 200) {
+                gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_CANCEL);
+                return gboolean(G_SOURCE_REMOVE);
+            }
+            return gboolean(G_SOURCE_CONTINUE);
+        },
+        &watch);
+    login.ConfirmExit();
+    ASSERT_TRUE(watch.pressed) << "the box never had the keys";
+    ASSERT_TRUE(login.IsWindowVisible());
+
+    GtkWindow* page = orv::gtk::GetGtkWindow(login.m_ieWnd->m_hWnd);
+    EXPECT_TRUE(PumpUntil([&] { return gtk_window_has_toplevel_focus(page); }, 5000))
+        << "the page's window never got the focus back";
+    PumpFor(300); // where the desktop has the focus settle
+    ASSERT_TRUE(Xdo("type b"));
+    EXPECT_TRUE(Hears(view, "ab")) << Title(view);
+}
