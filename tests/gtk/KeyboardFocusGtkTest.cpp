@@ -91,6 +91,21 @@ protected:
         ClientConfig::SetEnvironmentInputs({orv::Utf8ToWide(std::string(home ? home : "/tmp") + "/no-such-program"), {}});
     }
     void TearDown() override { ClientConfig::DestroyInstance(); }
+
+    // Shows the login window on the test page; the page must take the
+    // keyboard, and the player's first keys must reach its field.
+    void ShowLogin(CHtmlWnd& login, CTestHttpServer& server, const std::string& typed)
+    {
+        server.Add("/login/", kLoginPage);
+        ASSERT_TRUE(login.CreateWnd(GetDesktopWindow(), WS_EX_APPWINDOW, kStyle));
+        ASSERT_NE(login.m_ieWnd, nullptr);
+        CIEView& view = login.m_ieWnd->m_view;
+        view.Navigate(orv::Utf8ToWide(server.Url("/login/")));
+        login.ShowSkinWindow(TRUE);
+        ASSERT_TRUE(TakesTheKeyboard(view, 0)) << "the page never had the keyboard; its title: " << Title(view);
+        ASSERT_TRUE(Xdo("type --delay 30 " + typed));
+        ASSERT_TRUE(Hears(view, typed)) << Title(view);
+    }
 };
 
 } // namespace
@@ -98,17 +113,8 @@ protected:
 TEST_F(GtkFocus, TheLoginWindowsFieldTakesTypingWithoutAClick)
 {
     CTestHttpServer server;
-    server.Add("/login/", kLoginPage);
     CHtmlWnd login("MAINWND");
-    ASSERT_TRUE(login.CreateWnd(GetDesktopWindow(), WS_EX_APPWINDOW, kStyle));
-    ASSERT_NE(login.m_ieWnd, nullptr);
-    CIEView& view = login.m_ieWnd->m_view;
-    view.Navigate(orv::Utf8ToWide(server.Url("/login/")));
-    login.ShowSkinWindow(TRUE);
-
-    ASSERT_TRUE(TakesTheKeyboard(view, 0)) << "the page never had the keyboard; its title: " << Title(view);
-    ASSERT_TRUE(Xdo("type --delay 30 alice"));
-    EXPECT_TRUE(Hears(view, "alice")) << Title(view);
+    ASSERT_NO_FATAL_FAILURE(ShowLogin(login, server, "alice"));
     if (const char* dir = std::getenv("ORVESSA_SHOT_DIR")) {
         RECT page;
         login.m_ieWnd->GetWindowRect(&page);
@@ -133,7 +139,6 @@ TEST_F(GtkFocus, TheGameWindowsPageHearsKeysWithoutAClick)
     EXPECT_TRUE(Hears(view, "2:KeyA")) << Title(view);
 }
 
-
 // The desktop activates the login art itself (Alt+Tab, or the window it goes
 // back to when a box closes), after the player's last key: the art hands the
 // keys to its page, and the desktop must take that request though the
@@ -141,15 +146,9 @@ TEST_F(GtkFocus, TheGameWindowsPageHearsKeysWithoutAClick)
 TEST_F(GtkFocus, TheLoginPageTakesTheKeysBackWhenTheDesktopActivatesTheArt)
 {
     CTestHttpServer server;
-    server.Add("/login/", kLoginPage);
     CHtmlWnd login("MAINWND");
-    ASSERT_TRUE(login.CreateWnd(GetDesktopWindow(), WS_EX_APPWINDOW, kStyle));
+    ASSERT_NO_FATAL_FAILURE(ShowLogin(login, server, "a"));
     CIEView& view = login.m_ieWnd->m_view;
-    view.Navigate(orv::Utf8ToWide(server.Url("/login/")));
-    login.ShowSkinWindow(TRUE);
-    ASSERT_TRUE(TakesTheKeyboard(view, 0)) << "the page never had the keyboard; its title: " << Title(view);
-    ASSERT_TRUE(Xdo("type a"));
-    ASSERT_TRUE(Hears(view, "a")) << Title(view);
     PumpFor(100);
 
     GtkWidget* art = GTK_WIDGET(orv::gtk::GetGtkWindow(login.m_hWnd));
@@ -182,15 +181,9 @@ TEST_F(GtkFocus, TheLoginPageTakesTheKeysBackWhenTheDesktopActivatesTheArt)
 TEST_F(GtkFocus, TheLoginPageHasTheKeysAgainOnceTheQuitQuestionIsCancelled)
 {
     CTestHttpServer server;
-    server.Add("/login/", kLoginPage);
     CHtmlWnd login("MAINWND");
-    ASSERT_TRUE(login.CreateWnd(GetDesktopWindow(), WS_EX_APPWINDOW, kStyle));
+    ASSERT_NO_FATAL_FAILURE(ShowLogin(login, server, "a"));
     CIEView& view = login.m_ieWnd->m_view;
-    view.Navigate(orv::Utf8ToWide(server.Url("/login/")));
-    login.ShowSkinWindow(TRUE);
-    ASSERT_TRUE(TakesTheKeyboard(view, 0)) << "the page never had the keyboard; its title: " << Title(view);
-    ASSERT_TRUE(Xdo("type a"));
-    ASSERT_TRUE(Hears(view, "a")) << Title(view);
 
     // Escape, as the player presses it, once the box has the keys; a box
     // that never gets them is answered after 10 s, and the test fails.

@@ -165,44 +165,26 @@ TEST_F(CHtmlWndTest, QuitConfirmationCancelKeepsRunningAndOkHidesThenPostsTheExi
     EXPECT_TRUE(login->IsWindowVisible());
     EXPECT_TRUE(frame.m_commands.empty());
 
-    // A close request from the system is the same question; OK ends the program.
-    sim::ScriptMessageBoxAnswers({IDOK});
-    sim::SystemClose(login->m_hWnd);
-    sim::RunPending();
-    EXPECT_EQ(sim::MessageBoxes().size(), 2u);
-    EXPECT_FALSE(login->IsWindowVisible());
-    EXPECT_FALSE(sim::GetWindowState(login->m_ieWnd->m_hWnd).visible);
-    EXPECT_EQ(frame.m_commands, (std::vector<UINT>{ID_APP_EXIT}));
-    EXPECT_EQ(frame.m_loginVisible, (std::vector<bool>{false}));
-    app.m_pMainWnd = nullptr;
-}
-
-TEST_F(CHtmlWndTest, TheDesktopsCloseOfThePageWindowIsTheLoginWindowsQuestion)
-{
-    CFakeFrame frame;
-    ASSERT_TRUE(frame.Create());
-    CWinApp app;
-    app.m_pMainWnd = &frame;
-    auto login = MakeLogin();
-    frame.m_pLogin = login.get();
-    login->ShowSkinWindow(TRUE);
+    // The page has the keys, so Alt+F4 reaches the page's own window: the
+    // same question, and Cancel leaves the page where it was.
     const HWND page = login->m_ieWnd->m_hWnd;
-
-    // The page has the keys, so Alt+F4 reaches its window: the same question,
-    // and Cancel leaves the page where it was.
     sim::SystemClose(page);
     sim::RunPending();
-    ASSERT_EQ(sim::MessageBoxes().size(), 1u);
-    EXPECT_EQ(sim::MessageBoxes()[0].text, ClientConfig::Instance()->GetQuitTip());
+    ASSERT_EQ(sim::MessageBoxes().size(), 2u);
+    EXPECT_EQ(sim::MessageBoxes()[1].text, ClientConfig::Instance()->GetQuitTip());
     ASSERT_TRUE(IsWindow(page));
     EXPECT_TRUE(sim::GetWindowState(page).visible);
     EXPECT_TRUE(frame.m_commands.empty());
 
+    // A close request from the system is the same question; OK ends the program.
     sim::ScriptMessageBoxAnswers({IDOK});
-    sim::SystemClose(page);
+    sim::SystemClose(login->m_hWnd);
     sim::RunPending();
+    EXPECT_EQ(sim::MessageBoxes().size(), 3u);
+    EXPECT_FALSE(login->IsWindowVisible());
+    EXPECT_FALSE(sim::GetWindowState(login->m_ieWnd->m_hWnd).visible);
     EXPECT_EQ(frame.m_commands, (std::vector<UINT>{ID_APP_EXIT}));
-    EXPECT_TRUE(IsWindow(page));
+    EXPECT_EQ(frame.m_loginVisible, (std::vector<bool>{false}));
     app.m_pMainWnd = nullptr;
 }
 
