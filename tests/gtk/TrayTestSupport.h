@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,18 +12,14 @@
 
 #include "framework/core/MessageQueue.h"
 #include "framework/shell/TrayIcon.h"
+#include "tests/gtk/GtkTestSupport.h"
 
 namespace orv::test {
 
-// Runs the default main context until `done` holds or the time is up.
+// Runs the main loop until `done` holds or the time is up.
 inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
-    }
-    return true;
+    return orv::gtktest::PumpUntil(done, timeoutMs);
 }
 
 // Lets pending D-Bus traffic settle for a while (for checks that nothing happens).
