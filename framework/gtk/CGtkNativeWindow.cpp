@@ -519,11 +519,13 @@ void CGtkNativeWindow::Raise()
 void CGtkNativeWindow::Focus()
 {
     if (!m_visible) return;
-    gtk_window_present_with_time(Window(), FocusTime());
-    if (!WindowManaged()) {
-        m_focusOnMap = true;
-        TakeFocusUnmanaged();
+    if (WindowManaged()) {
+        gtk_window_present_with_time(Window(), FocusTime());
+        return;
     }
+    gtk_window_present(Window());
+    m_focusOnMap = true;
+    TakeFocusUnmanaged();
 }
 
 guint32 CGtkNativeWindow::FocusTime() const
